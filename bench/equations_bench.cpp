@@ -87,7 +87,8 @@ void jacobian(benchmark::State &state) {
 // The machine is shared: with --benchmark_repetitions the least time of the repetitions is the figure to compare.
 // The three interleaved in rounds, each timed by its least time per call over the rounds, so that a change of
 // the machine's load during the run falls on all three alike. The counters are the ratios the equations are
-// held to: residuals over one flash-point evaluation, Jacobian over NC + 3 of them.
+// held to: residuals over one flash-point evaluation, Jacobian over NC + 3 of them. On a shared machine pin the
+// run to one core (taskset -c N): otherwise one loop may run on a slower core than the others.
 void ratios(benchmark::State &state) {
     using clock = std::chrono::steady_clock;
     const int nc = static_cast<int>(state.range(0));

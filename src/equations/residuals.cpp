@@ -4,6 +4,7 @@
 
 #include "equations/flash_inputs.h"
 #include "equations/flash_results.h"
+#include "flashpoint/equation_flash_point.h"
 #include "flashpoint/point_arguments.h"
 #include "host/host_services.h"
 #include "kolven.h"
@@ -17,8 +18,9 @@ namespace {
 // Outlet j's component flows against what its phase carries, into the rows of its components: row i of them at
 // r[(i - 1) * NOUT], since the rows run over the outlets within each component. The outlet's role is settled
 // once for all its components.
-void outlet_component_residuals(const BlockConfig &c, const BlockValues &v, const Scales &s, const BlockFlash &f,
-                                int64_t j, double *r) {
+[[gnu::always_inline]] inline void outlet_component_residuals(const BlockConfig &c, const BlockValues &v,
+                                                              const Scales &s, const BlockFlash &f, int64_t j,
+                                                              double *r) {
     const double *fcout = v.fcout + (j - 1) * c.nc;
     const auto row = [r, &c](int64_t i) -> double & { return r[(i - 1) * c.nout]; };
     const auto against = [&](const double *carried) {
@@ -43,13 +45,14 @@ void outlet_component_residuals(const BlockConfig &c, const BlockValues &v, cons
     }
 }
 
-double sum_over_inlets(const BlockConfig &c, const double *a) {
+[[gnu::always_inline]] inline double sum_over_inlets(const BlockConfig &c, const double *a) {
     double sum = 0.0;
     for (int64_t k = 1; k <= c.nin; ++k) sum += element(a, k);
     return sum;
 }
 
-double heat_duty_residual(const BlockConfig &c, const BlockValues &v, const Scales &s, const FlashPoint &p) {
+[[gnu::always_inline]] inline double heat_duty_residual(const BlockConfig &c, const BlockValues &v, const Scales &s,
+                                                        const FlashPoint &p) {
     // The products enter through the flash's enthalpy flow, not through the outlet stream variables.
     double r = p.hflow;
     if (c.nqout > 0) r += *v.qout;
@@ -59,17 +62,18 @@ double heat_duty_residual(const BlockConfig &c, const BlockValues &v, const Scal
     return r / heat_duty_scale(s);
 }
 
-double block_temperature_residual(const BlockValues &v, const Scales &s, const BlockFlash &f) {
+[[gnu::always_inline]] inline double block_temperature_residual(const BlockValues &v, const Scales &s,
+                                                                const BlockFlash &f) {
     const int64_t which = 1;
     const bool failed = PHEQ_FLSTAT(&which, f.status) == 1;
     if (failed && std::fabs(*v.temp - f.point->t) > failed_flash_temperature_miss) return unusable_residual;
     return (*v.temp - f.point->t) / s.temperature;
 }
 
-}  // namespace
-
-void append_residuals(const BlockConfig &c, int64_t flash_type, const BlockValues &v, const Scales &s,
-                      const BlockFlash &f, ValueSink &sink) {
+// The rows, inlined into the entry point so that the block's values are read where the host passed them rather
+// than gathered for a call.
+[[gnu::always_inline]] inline void write_residuals(const BlockConfig &c, int64_t flash_type, const BlockValues &v,
+                                                   const Scales &s, const BlockFlash &f, ValueSink &sink) {
     const FlashPoint &p = *f.point;
     ValueSink out = sink;  // a local count, kept in a register while the rows are written
     for_each_equation_group(c, flash_type, [&](EquationGroup group, int64_t rows) KOLVEN_INLINE_VISIT {
@@ -164,11 +168,18 @@ void append_residuals(const BlockConfig &c, int64_t flash_type, const BlockValue
     sink = out;
 }
 
+}  // namespace
+
+void append_residuals(const BlockConfig &c, int64_t flash_type, const BlockValues &v, const Scales &s,
+                      const BlockFlash &f, ValueSink &sink) {
+    write_residuals(c, flash_type, v, s, f, sink);
+}
+
 namespace {
 
 // Saved between calls, private to the residuals, zero at load: the scalars exchanged with the flash-point
-// evaluation. The state handed in is set from the block variables on every call; the results start from what the
-// previous call left.
+// evaluation. The state handed in is set from the block variables on every call; the evaluation sets every result
+// afresh, and the last call's results stay here until the next.
 struct ResidualFlashSaved {
     double fscale;
     FlashPoint point;
@@ -202,9 +213,9 @@ extern "C" void KVN_KOLVNRES(const kvn_int *NC, const kvn_int *IDX, const kvn_in
     const FlashOption flash = configured_flash();
     m.kflash = flash.kflash;
 
-    KVN_KOLVNVI(IPHOPT, NC, IDX, &m.fscale, ZMIX, &p.h, &p.p, &p.fsum, &p.t, &p.vfx, &p.wfrac, &p.hliq, &p.hvap,
-                &p.hwat, IWAT, PMETH, &p.fliq, &p.fvap, &p.fwat, FCLIQ, FCVAP, &p.hlmix, &p.hflow, &p.vf, &p.beta,
-                &p.dtb, &p.dtd, Z, X, Y, NOUT, &m.kflash, SWORK, IRETN, WORK, &m.fstat);
+    const EquationFlashCall call{IPHOPT, NC, IDX, &m.fscale, ZMIX,  IWAT,  PMETH, NOUT, &m.kflash,
+                                 Z,      X,  Y,   FCLIQ,     FCVAP, SWORK, IRETN, WORK, &m.fstat};
+    evaluate_equation_flash_point(call, p);
 
     const BlockConfig c{*NC,     *NIN,   *NQIN,  *NOUT, *NQOUT,  *NATTR, *IWAT,
                         *IPHOPT, *KTEMP, *KPRES, *KDPI, *KVFRAC, *KHDUTY};
@@ -235,6 +246,6 @@ extern "C" void KVN_KOLVNRES(const kvn_int *NC, const kvn_int *IDX, const kvn_in
     const Scales s{*SCF, *SCH, *SCP, *SCT, *SCA};
     const BlockFlash f{&p, components(FCLIQ, *NC), components(FCVAP, *NC), &m.fstat};
     ValueSink out{R, *IPOS};
-    append_residuals(c, flash.type, v, s, f, out);
+    write_residuals(c, flash.type, v, s, f, out);
     *IPOS = out.count;
 }
