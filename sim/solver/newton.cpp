@@ -9,6 +9,9 @@
 namespace kolven::solver {
 namespace {
 
+// A step this short that still ends on a bound is taken for a solve held back by that bound.
+constexpr double held_step = 1.0 / 16;
+
 struct Measure {
     double merit = 0.0;  // half the sum of squared residuals
     double largest = 0.0;
@@ -36,6 +39,41 @@ Measure measure(const Eigen::VectorXd &r) {
     return m;
 }
 
+// The free columns of the Jacobian by central differences of the residuals (one-sided where a bound is within
+// the step), for an iteration whose step from the system's Jacobian did not lower the residuals. A column the
+// residuals do not move with (a variable the system rebuilds from others whenever it reads the vector) keeps
+// the system's own entries, so that the equations holding it still determine it.
+void difference_jacobian(const NewtonSystem &system, const Eigen::VectorXd &x, int rows,
+                         const std::vector<Eigen::Triplet<double>> &system_entries,
+                         std::vector<Eigen::Triplet<double>> &free_entries) {
+    free_entries.clear();
+    Eigen::VectorXd up(rows), down(rows), probe = x;
+    std::vector<bool> unmoved(system.free.size(), false);
+    for (int k = 0; k < static_cast<int>(system.free.size()); ++k) {
+        const int c = system.free[static_cast<std::size_t>(k)];
+        const double h = 1e-6 * std::max(1.0, std::abs(x[c]));
+        const double above = std::min(x[c] + h, system.upper[c]), below = std::max(x[c] - h, system.lower[c]);
+        bool moved = false;
+        if (above > below) {
+            probe[c] = above;
+            system.residuals(probe, up);
+            probe[c] = below;
+            system.residuals(probe, down);
+            probe[c] = x[c];
+            for (int i = 0; i < rows; ++i) {
+                const double d = (up[i] - down[i]) / (above - below);
+                if (d != 0.0 && std::isfinite(d)) {
+                    free_entries.emplace_back(i, k, d);
+                    moved = true;
+                }
+            }
+        }
+        unmoved[static_cast<std::size_t>(k)] = !moved;
+    }
+    for (const auto &e : system_entries)
+        if (unmoved[static_cast<std::size_t>(e.col())]) free_entries.push_back(e);
+}
+
 }  // namespace
 
 std::string_view newton_status_name(NewtonStatus s) {
@@ -50,6 +88,8 @@ std::string_view newton_status_name(NewtonStatus s) {
             return "singular Jacobian";
         case NewtonStatus::not_finite:
             return "residuals not finite";
+        case NewtonStatus::held_at_bound:
+            return "held at a bound";
     }
     return "unknown";
 }
@@ -68,13 +108,13 @@ NewtonResult solve_newton(const NewtonSystem &system, Eigen::VectorXd &x, const 
     Measure current = measure(r);
 
     NewtonResult result;
-    auto report = [&](int iteration, double step) {
+    auto report = [&](int iteration, double step, bool differenced) {
         result.iterations = iteration;
         result.residual_norm = current.largest;
         result.worst_equation = current.worst;
-        if (log) log({iteration, current.largest, step, current.worst});
+        if (log) log({iteration, current.largest, step, current.worst, differenced});
     };
-    report(0, 0.0);
+    report(0, 0.0, false);
     if (!current.finite) {
         result.status = NewtonStatus::not_finite;
         return result;
@@ -119,24 +159,51 @@ NewtonResult solve_newton(const NewtonSystem &system, Eigen::VectorXd &x, const 
             return result;
         }
 
-        // Backtrack along the step, each trial point projected onto the bounds.
+        // Backtrack along a direction, each trial point projected onto the bounds.
         double alpha = 1.0;
-        bool accepted = false;
-        for (int b = 0; b <= options.max_backtracks; ++b, alpha *= 0.5) {
-            x_trial = x;
-            for (int k = 0; k < n; ++k) {
-                const int c = system.free[k];
-                x_trial[c] = std::clamp(x[c] + alpha * step[k], system.lower[c], system.upper[c]);
+        bool clamped = false;  // the accepted point has a variable projected onto its bound
+        const auto search = [&](const Eigen::VectorXd &direction, double first, int backtracks) {
+            alpha = first;
+            for (int b = 0; b <= backtracks; ++b, alpha *= 0.5) {
+                x_trial = x;
+                clamped = false;
+                for (int k = 0; k < n; ++k) {
+                    const int c = system.free[k];
+                    const double wanted = x[c] + alpha * direction[k];
+                    x_trial[c] = std::clamp(wanted, system.lower[c], system.upper[c]);
+                    clamped = clamped || x_trial[c] != wanted;
+                }
+                system.residuals(x_trial, r_trial);
+                const Measure trial = measure(r_trial);
+                if (trial.finite && trial.merit <= (1.0 - 2.0 * options.sufficient_decrease * alpha) * current.merit) {
+                    x.swap(x_trial);
+                    r.swap(r_trial);
+                    current = trial;
+                    return true;
+                }
             }
-            system.residuals(x_trial, r_trial);
-            const Measure trial = measure(r_trial);
-            if (trial.finite && trial.merit <= (1.0 - 2.0 * options.sufficient_decrease * alpha) * current.merit) {
-                x.swap(x_trial);
-                r.swap(r_trial);
-                current = trial;
-                accepted = true;
-                break;
+            return false;
+        };
+        bool differenced = false;
+        bool accepted = search(step, 1.0, options.difference_fallback ? 0 : options.max_backtracks);
+        if (!accepted && options.difference_fallback) {
+            // The full step did not go downhill. The system's Jacobian may be approximate (the block's extended
+            // vapour fraction far from the phase boundaries), so the step from differenced residuals is tried
+            // first, and only then shorter steps along the system's own.
+            system.residuals(x, r);  // the model at x again, after the rejected trial
+            const std::vector<Eigen::Triplet<double>> system_entries = free_entries;
+            difference_jacobian(system, x, n, system_entries, free_entries);
+            Eigen::SparseMatrix<double> differences(n, n);
+            differences.setFromTriplets(free_entries.begin(), free_entries.end());
+            differences.makeCompressed();
+            Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> difference_lu;
+            difference_lu.compute(differences);
+            if (difference_lu.info() == Eigen::Success) {
+                const Eigen::VectorXd difference_step = difference_lu.solve(-r);
+                if (difference_lu.info() == Eigen::Success && difference_step.allFinite())
+                    accepted = differenced = search(difference_step, 1.0, options.max_backtracks);
             }
+            if (!accepted) accepted = search(step, 0.5, options.max_backtracks - 1);
         }
         if (!accepted) {
             // Leave the model evaluated at the last accepted point.
@@ -144,7 +211,12 @@ NewtonResult solve_newton(const NewtonSystem &system, Eigen::VectorXd &x, const 
             result.status = NewtonStatus::line_search_failed;
             return result;
         }
-        report(iteration, alpha);
+        if (differenced) ++result.differenced_iterations;
+        report(iteration, alpha, differenced);
+        if (options.stop_when_held && clamped && alpha <= held_step) {
+            result.status = NewtonStatus::held_at_bound;
+            return result;
+        }
     }
 }
 

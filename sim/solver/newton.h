@@ -1,6 +1,8 @@
 // Newton's method on a square sparse system: the free variables of a vector solve as many equations. The step is
 // kept inside the variables' bounds, a backtracking line search makes each accepted step lower the sum of squared
-// residuals, and the solve stops with a named return flag.
+// residuals, and the solve stops with a named return flag. Where the full step from the system's Jacobian does
+// not lower the residuals, the step from a Jacobian differenced from the residuals is searched first, and only
+// then shorter steps along the system's own: the system's Jacobian may be an approximation.
 #pragma once
 
 #include <functional>
@@ -27,11 +29,23 @@ struct NewtonOptions {
     int max_iterations = 50;
     int max_backtracks = 40;  // halvings of the step before the line search gives up
     double sufficient_decrease = 1e-4;
+    bool difference_fallback = true;  // on a rejected full step, try the step from differenced residuals
+    // Stop with held_at_bound when a short step ends with a variable on its bound, so that the caller can
+    // widen the bounds instead of creeping along them.
+    bool stop_when_held = false;
 };
 
-enum class NewtonStatus { converged, iteration_limit, line_search_failed, singular_jacobian, not_finite };
+enum class NewtonStatus {
+    converged,
+    iteration_limit,
+    line_search_failed,
+    singular_jacobian,
+    not_finite,
+    held_at_bound
+};
 
-// "converged", "iteration limit", "line search failed", "singular Jacobian", "residuals not finite".
+// "converged", "iteration limit", "line search failed", "singular Jacobian", "residuals not finite",
+// "held at a bound".
 std::string_view newton_status_name(NewtonStatus s);
 
 struct NewtonIteration {
@@ -39,6 +53,7 @@ struct NewtonIteration {
     double residual_norm = 0.0;  // largest absolute residual
     double step_length = 0.0;    // fraction of the Newton step taken (0 at the start)
     int worst_equation = -1;     // row of the largest absolute residual
+    bool differenced = false;    // the step came from the differenced Jacobian
 };
 
 struct NewtonResult {
@@ -46,6 +61,7 @@ struct NewtonResult {
     int iterations = 0;
     double residual_norm = 0.0;
     int worst_equation = -1;
+    int differenced_iterations = 0;  // accepted steps that needed the differenced Jacobian
 };
 
 // Solves from x, which holds the solution (or the last accepted point) on return. `log` sees the starting point

@@ -39,6 +39,7 @@ BlockReport make_report(FlashBlock &block, const BlockSolution &solution) {
     r.converged = solution.converged();
     r.status = std::string(newton_status_name(solution.newton.status));
     r.iterations = solution.newton.iterations;
+    r.differenced_iterations = solution.newton.differenced_iterations;
     r.residual_norm = solution.newton.residual_norm;
     if (solution.newton.worst_equation >= 0)
         r.worst_equation = block.equation_names()[static_cast<std::size_t>(solution.newton.worst_equation)];
@@ -159,6 +160,7 @@ nlohmann::ordered_json to_json(const BlockReport &r) {
     j["converged"] = r.converged;
     j["status"] = r.status;
     j["iterations"] = r.iterations;
+    j["differenced_iterations"] = r.differenced_iterations;
     j["largest_scaled_residual"] = r.residual_norm;
     j["worst_equation"] = r.worst_equation;
     j["components"] = r.components;

@@ -36,6 +36,7 @@ struct BlockReport {
     bool converged = false;
     std::string status;
     int iterations = 0;
+    int differenced_iterations = 0;  // steps taken on a Jacobian differenced from the residuals
     double residual_norm = 0;
     std::string worst_equation;
     std::vector<std::string> components;

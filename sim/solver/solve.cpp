@@ -43,6 +43,7 @@ BlockSolution solve_block(FlashBlock &block, Eigen::VectorXd x, std::ostream *lo
     system.free = block.free_variables();
 
     int done = 0;  // iterations of earlier attempts, so that the log and the limit run on
+    int differenced = 0;
     auto line = [&](const NewtonIteration &it) {
         if (!log || (done > 0 && it.iteration == 0)) return;
         char text[64];
@@ -50,7 +51,7 @@ BlockSolution solve_block(FlashBlock &block, Eigen::VectorXd x, std::ostream *lo
         *log << text
              << (it.worst_equation >= 0 ? block.equation_names()[static_cast<std::size_t>(it.worst_equation)]
                                         : std::string())
-             << "\n";
+             << (it.differenced ? "  (step from differenced residuals)" : "") << "\n";
     };
     if (log) *log << "iter  max|residual|      step  worst equation\n";
     BlockSolution s;
@@ -60,11 +61,15 @@ BlockSolution solve_block(FlashBlock &block, Eigen::VectorXd x, std::ostream *lo
     // its bound, the bounds are derived again at the point reached and Newton goes on from there, a few times.
     for (int attempt = 0;; ++attempt) {
         options.max_iterations = limit - done;
+        options.stop_when_held = attempt < max_bound_refreshes;
         s.newton = solve_newton(system, x, options, line);
         s.newton.iterations += done;
         done = s.newton.iterations;
-        const bool stalled =
-            s.newton.status == NewtonStatus::line_search_failed || s.newton.status == NewtonStatus::iteration_limit;
+        s.newton.differenced_iterations += differenced;
+        differenced = s.newton.differenced_iterations;
+        const bool stalled = s.newton.status == NewtonStatus::line_search_failed ||
+                             s.newton.status == NewtonStatus::iteration_limit ||
+                             s.newton.status == NewtonStatus::held_at_bound;
         if (!stalled || attempt == max_bound_refreshes || done >= limit || !at_a_bound(system, x)) break;
         block.refresh_bounds(x);
         system.lower = block.lower();

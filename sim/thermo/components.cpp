@@ -1,8 +1,10 @@
 // The pure-component correlations and how they continue beyond their ranges.
 //
-// - Vapour pressure: inside [Tmin, Tmax] the correlation itself; outside, ln P continues linearly in 1/T with the
-//   value and slope at the nearer end (a Clausius-Clapeyron line). Above the critical temperature this gives a
-//   hypothetical vapour pressure that keeps Raoult's K-values finite and smooth for supercritical components.
+// - Vapour pressure: inside [Tmin, Tmax] the correlation itself; outside, ln P continues in 1/T with the value,
+//   slope and curvature at the nearer end, the slope bending by at most half its value (so P always rises with
+//   T). Above the critical temperature this gives a hypothetical vapour pressure that keeps Raoult's K-values
+//   finite and smooth for supercritical components: with the curvature carried over, the slope of ln K, which
+//   the bubble and dew estimates and the extended vapour fraction use, has no kink at the range ends.
 // - Ideal-gas heat capacity: the polynomial inside [Tmin, Tmax], held at its end value outside, so the enthalpy
 //   continues linearly.
 // - Enthalpy of vaporisation: the DIPPR 106 form up to Tr = 0.9; above, an exponential decay with the value and
@@ -36,25 +38,39 @@ ValueAndSlope dippr101_inside(const Dippr101 &v, double T, double ln_T) {
     return {value, slope};
 }
 
+double dippr101_curvature(const Dippr101 &v, double T) {
+    return 2 * v.c2 / (T * T * T) - v.c3 / (T * T) + v.c4 * v.c5 * (v.c5 - 1) * power(T, v.c5) / (T * T);
+}
+
+constexpr double ln10 = 2.302585092994046;
+
 ValueAndSlope antoine_inside(const AntoineLaw &a, double T) {
-    constexpr double ln10 = 2.302585092994046;
     const double d = T + a.c_K;
     return {ln10 * (a.a - a.b / d) + std::log(a.pressure_unit_Pa), ln10 * a.b / (d * d)};
+}
+
+double antoine_curvature(const AntoineLaw &a, double T) {
+    const double d = T + a.c_K;
+    return -2 * ln10 * a.b / (d * d * d);
 }
 
 template <typename Law, typename Inside>
 ValueAndSlope within_range(const Component &c, const Law &law, double T, double ln_T, Inside inside) {
     if (T < law.tmin_K) {
-        const ValueAndSlope edge =
-            c.prepared ? ValueAndSlope{c.ln_vp_tmin, c.d_ln_vp_tmin} : inside(law, law.tmin_K, std::log(law.tmin_K));
-        return continue_in_inverse_temperature(edge, law.tmin_K, T);
+        const LogarithmAtEdge edge = c.prepared ? c.ln_vp_at_tmin : ln_vapour_pressure_at_edge(c, law.tmin_K);
+        return continue_smoothly_in_inverse_temperature(edge, law.tmin_K, T);
     }
     if (T > law.tmax_K) {
-        const ValueAndSlope edge =
-            c.prepared ? ValueAndSlope{c.ln_vp_tmax, c.d_ln_vp_tmax} : inside(law, law.tmax_K, std::log(law.tmax_K));
-        return continue_in_inverse_temperature(edge, law.tmax_K, T);
+        const LogarithmAtEdge edge = c.prepared ? c.ln_vp_at_tmax : ln_vapour_pressure_at_edge(c, law.tmax_K);
+        return continue_smoothly_in_inverse_temperature(edge, law.tmax_K, T);
     }
     return inside(law, T, ln_T);
+}
+
+// ln cosh x without overflow.
+double ln_cosh(double x) {
+    const double a = std::fabs(x);
+    return a + std::log1p(std::exp(-2 * a)) - std::log(2.0);
 }
 
 // Integral of cp/R from 0 to T, with cp held constant outside its range.
@@ -87,6 +103,29 @@ ValueAndSlope continue_in_inverse_temperature(ValueAndSlope at_edge, double edge
     return {at_edge.value + s * (1.0 / T_K - 1.0 / edge_K), -s / (T_K * T_K)};
 }
 
+ValueAndSlope continue_smoothly_in_inverse_temperature(LogarithmAtEdge at_edge, double edge_K, double T_K) {
+    // In u = 1/T: the slope s and curvature q at the edge, and ln P = L + s d + q w^2 ln cosh(d / w) with
+    // d = u - u_edge, whose slope s + q w tanh(d / w) stays within s +- |q| w = s +- |s| / 2.
+    const double e2 = edge_K * edge_K;
+    const double s = -e2 * at_edge.d_dT;
+    const double q = 2 * e2 * edge_K * at_edge.d_dT + e2 * e2 * at_edge.d2_dT2;
+    const double d = 1.0 / T_K - 1.0 / edge_K;
+    if (!(std::fabs(q) > 0) || !(std::fabs(s) > 0))
+        return continue_in_inverse_temperature({at_edge.value, at_edge.d_dT}, edge_K, T_K);
+    const double w = std::fabs(s) / (2 * std::fabs(q));
+    const double slope_u = s + q * w * std::tanh(d / w);
+    return {at_edge.value + s * d + q * w * w * ln_cosh(d / w), -slope_u / (T_K * T_K)};
+}
+
+LogarithmAtEdge ln_vapour_pressure_at_edge(const Component &c, double edge_K) {
+    if (c.vapour_pressure_form == VapourPressureForm::antoine) {
+        const ValueAndSlope v = antoine_inside(c.antoine, edge_K);
+        return {v.value, v.d_dT, antoine_curvature(c.antoine, edge_K)};
+    }
+    const ValueAndSlope v = dippr101_inside(c.vapour_pressure, edge_K, std::log(edge_K));
+    return {v.value, v.d_dT, dippr101_curvature(c.vapour_pressure, edge_K)};
+}
+
 ValueAndSlope ln_vapour_pressure(const Component &c, double T_K, double ln_T) {
     if (c.vapour_pressure_form == VapourPressureForm::antoine) {
         return within_range(c, c.antoine, T_K, ln_T,
@@ -104,11 +143,8 @@ void prepare_component(Component &c) {
     const bool antoine = c.vapour_pressure_form == VapourPressureForm::antoine;
     const double tmin = antoine ? c.antoine.tmin_K : c.vapour_pressure.tmin_K;
     const double tmax = antoine ? c.antoine.tmax_K : c.vapour_pressure.tmax_K;
-    const ValueAndSlope lo = ln_vapour_pressure(c, tmin), hi = ln_vapour_pressure(c, tmax);
-    c.ln_vp_tmin = lo.value;
-    c.d_ln_vp_tmin = lo.d_dT;
-    c.ln_vp_tmax = hi.value;
-    c.d_ln_vp_tmax = hi.d_dT;
+    c.ln_vp_at_tmin = ln_vapour_pressure_at_edge(c, tmin);
+    c.ln_vp_at_tmax = ln_vapour_pressure_at_edge(c, tmax);
     c.cp_integral_at_reference = cp_integral(c.cp, reference_temperature_K);
     if (c.vaporisation.tc_K > 0 && c.vaporisation.c1_J_per_kmol > 0) {
         const ValueAndSlope decay = dippr106_log(c.vaporisation, decay_start_tr);
@@ -168,13 +204,13 @@ std::string constants_fault(const Component &c) {
     if (!positive(hv.tc_K) || !positive(hv.c1_J_per_kmol)) return "enthalpy of vaporisation needs a positive Tc and C1";
     if (!finite({hv.c2, hv.c3, hv.c4})) return "enthalpy-of-vaporisation coefficients must be finite";
 
-    // Beyond its range the vapour pressure continues along its end slopes in 1/T, and the heat capacity at its end
+    // Beyond its range the vapour pressure continues from its end slopes in 1/T, and the heat capacity at its end
     // values: a vapour pressure that falls with temperature or a heat capacity at or below zero there would carry
     // on into every flash.
     Component prepared = c;
     prepare_component(prepared);
-    if (!finite({prepared.ln_vp_tmin, prepared.ln_vp_tmax}) || !(prepared.d_ln_vp_tmin > 0) ||
-        !(prepared.d_ln_vp_tmax > 0))
+    const LogarithmAtEdge &lo = prepared.ln_vp_at_tmin, &hi = prepared.ln_vp_at_tmax;
+    if (!finite({lo.value, hi.value, lo.d2_dT2, hi.d2_dT2}) || !(lo.d_dT > 0) || !(hi.d_dT > 0))
         return "the vapour pressure must be finite and rise with temperature at both ends of its range";
     const double cp_low = ideal_gas_enthalpy(prepared, cp.tmin_K).d_dT;
     const double cp_high = ideal_gas_enthalpy(prepared, cp.tmax_K).d_dT;

@@ -42,6 +42,13 @@ struct Dippr106 {
     double c1_J_per_kmol = 0, c2 = 0, c3 = 0, c4 = 0;
 };
 
+// A logarithm and its first two temperature derivatives at the end of a correlation's range.
+struct LogarithmAtEdge {
+    double value = 0;
+    double d_dT = 0;
+    double d2_dT2 = 0;
+};
+
 struct Component {
     std::string name;  // the built-in name ("WATER", "N-BUTANE", ...) or the case's own
     std::string formula;
@@ -58,9 +65,9 @@ struct Component {
 
     // Derived once by prepare_component (the correlations compute them themselves when it was not).
     bool prepared = false;
-    double cp_integral_at_reference = 0;  // integral of cp/R from 0 to 298.15 K, K
-    double ln_vp_tmin = 0, d_ln_vp_tmin = 0, ln_vp_tmax = 0, d_ln_vp_tmax = 0;  // at the vapour-pressure range ends
-    double ln_hv_decay = 0, d_ln_hv_decay = 0;  // DIPPR 106 exponent and its Tr-slope where the decay starts
+    double cp_integral_at_reference = 0;           // integral of cp/R from 0 to 298.15 K, K
+    LogarithmAtEdge ln_vp_at_tmin, ln_vp_at_tmax;  // ln P at the vapour-pressure range ends
+    double ln_hv_decay = 0, d_ln_hv_decay = 0;     // DIPPR 106 exponent and its Tr-slope where the decay starts
 };
 
 // Fills the derived constants of a component; the built-in table and the stand-in's component table call it.
@@ -88,6 +95,11 @@ struct ValueAndSlope {
 
 // A logarithm continued linearly in 1/T beyond `edge_K` from its value and slope there.
 ValueAndSlope continue_in_inverse_temperature(ValueAndSlope at_edge, double edge_K, double T_K);
+// A logarithm continued in 1/T beyond `edge_K` with its value, slope and curvature there, twice continuously
+// differentiable through the edge; the slope in 1/T bends by at most half its value.
+ValueAndSlope continue_smoothly_in_inverse_temperature(LogarithmAtEdge at_edge, double edge_K, double T_K);
+// The vapour-pressure law's own ln P with its derivatives at a temperature of its range.
+LogarithmAtEdge ln_vapour_pressure_at_edge(const Component &c, double edge_K);
 
 // ln(Psat/Pa) and its temperature derivative.
 ValueAndSlope ln_vapour_pressure(const Component &c, double T_K);

@@ -72,6 +72,76 @@ TEST(Newton, BacktracksAndStaysInsideTheBounds) {
     EXPECT_NEAR(x[1], 1.0, 1e-10);
 }
 
+// x0 = target and x1 = slope x0, with a Jacobian that gives the second row `given_slope`, x0 at most x0_upper.
+NewtonSystem proportional_pair(double target, double slope, double given_slope, double x0_upper) {
+    NewtonSystem s;
+    s.residuals = [=](const Eigen::VectorXd &x, Eigen::VectorXd &r) {
+        r[0] = x[0] - target;
+        r[1] = x[1] - slope * x[0];
+    };
+    s.jacobian = [=](const Eigen::VectorXd &, Entries &e) {
+        e.emplace_back(0, 0, 1.0);
+        e.emplace_back(1, 0, -given_slope);
+        e.emplace_back(1, 1, 1.0);
+    };
+    s.lower = Eigen::Vector2d(-100, -100);
+    s.upper = Eigen::Vector2d(x0_upper, 100);
+    s.free = {0, 1};
+    return s;
+}
+
+struct Run {
+    NewtonResult result;
+    std::vector<NewtonIteration> log;
+    Eigen::VectorXd x;
+};
+
+Run run_from(const NewtonSystem &s, Eigen::VectorXd x, const NewtonOptions &options) {
+    Run run;
+    run.result = solve_newton(s, x, options, [&](const NewtonIteration &it) { run.log.push_back(it); });
+    run.x = x;
+    return run;
+}
+
+// From (2, 9), a second-row slope of 1 for 4 turns the step uphill. The step from differenced residuals solves
+// the system at once; without it the search fails.
+TEST(Newton, AnApproximateJacobianFallsBackOnDifferencedResiduals) {
+    const NewtonSystem s = proportional_pair(1.0, 4.0, 1.0, 100.0);
+    for (bool fallback : {true, false}) {
+        NewtonOptions options;
+        options.difference_fallback = fallback;
+        const auto [r, log, x] = run_from(s, Eigen::Vector2d(2.0, 9.0), options);
+        if (fallback) {
+            EXPECT_EQ(r.status, NewtonStatus::converged);
+            EXPECT_EQ(r.iterations, 1);
+            EXPECT_EQ(r.differenced_iterations, 1);
+            ASSERT_EQ(log.size(), 2u);
+            EXPECT_TRUE(log[1].differenced);
+            EXPECT_EQ(log[1].step_length, 1.0);
+            EXPECT_NEAR(x[0], 1.0, 1e-8);
+            EXPECT_NEAR(x[1], 4.0, 1e-8);
+        } else {
+            EXPECT_EQ(r.status, NewtonStatus::line_search_failed);
+            EXPECT_EQ(r.differenced_iterations, 0);
+        }
+    }
+}
+
+// x0 = 5 with x0 at most 1 and x1 = 10 x0, from (1, 9): each step keeps x0 on its bound and only a short one
+// lowers the residuals. Asked to, the solve stops there, so that its caller can widen the bound.
+TEST(Newton, StopsWhenHeldAtABoundIfAsked) {
+    const NewtonSystem s = proportional_pair(5.0, 10.0, 10.0, 1.0);
+    for (bool asked : {true, false}) {
+        NewtonOptions options;
+        options.stop_when_held = asked;
+        const auto [r, log, x] = run_from(s, Eigen::Vector2d(1.0, 9.0), options);
+        EXPECT_EQ(r.status, asked ? NewtonStatus::held_at_bound : NewtonStatus::line_search_failed);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[1].step_length, 1.0 / 32);
+        EXPECT_EQ(x[0], 1.0);
+    }
+}
+
 TEST(Newton, NamesWhyItStopped) {
     {  // x0 + x1 = 0 and 2 x0 + 2 x1 = 1 have no solution and a singular matrix.
         NewtonSystem s;
@@ -123,6 +193,7 @@ TEST(Newton, NamesWhyItStopped) {
     EXPECT_EQ(newton_status_name(NewtonStatus::iteration_limit), "iteration limit");
     EXPECT_EQ(newton_status_name(NewtonStatus::line_search_failed), "line search failed");
     EXPECT_EQ(newton_status_name(NewtonStatus::singular_jacobian), "singular Jacobian");
+    EXPECT_EQ(newton_status_name(NewtonStatus::held_at_bound), "held at a bound");
 }
 
 }  // namespace

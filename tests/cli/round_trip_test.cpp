@@ -78,5 +78,29 @@ TEST(Sweep, CrossesBothPhaseBoundariesWithAContinuousIncreasingExtendedVapourFra
     }
 }
 
+// Heating the adiabatic mix far into the vapour: the extended vapour fraction grows fast (the latent heat it is
+// scaled by fades above the critical temperatures), so the solve leans on the widened bounds and, where the
+// Jacobian's extended row is approximate, on differenced steps. Every step converges and both rise.
+TEST(Sweep, HeatsTheAdiabaticMixFarIntoTheVapour) {
+    const Case c = testing::load_example("adiabatic-two-inlet-mix.toml");
+    FlashBlock block(c);
+    solved(block);
+    const auto rows = run_sweep(block, SpecQuantity::heat_duty, sweep_values(0.0, 2.0e6, 21), nullptr, nullptr);
+    ASSERT_EQ(rows.size(), 21u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].converged) << "step " << i << ": " << rows[i].status;
+        EXPECT_GT(rows[i].temperature_K, rows[i - 1].temperature_K) << "step " << i;
+        EXPECT_GT(rows[i].extended_vapour_fraction, rows[i - 1].extended_vapour_fraction) << "step " << i;
+    }
+    EXPECT_GT(rows.back().extended_vapour_fraction, 50.0);
+
+    // From the initialisation at 1.5 MW the extended vapour fraction outgrows its first bounds twice.
+    Case hot = c;
+    hot.heat_duty.value = 1.5e6;
+    FlashBlock direct(hot);
+    solved(direct);
+    EXPECT_NEAR(direct.variables().hduty, 1.5e6, 1e-3);
+}
+
 }  // namespace
 }  // namespace kolven::solver

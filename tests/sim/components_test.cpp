@@ -51,6 +51,22 @@ TEST(Components, CorrelationsAreSmoothEverywhere) {
     }
 }
 
+// Beyond its range the vapour pressure carries the law's curvature on, so the slope of ln P (and with it the
+// slope of ln K that the bubble and dew estimates use) has no kink at the range ends; and P rises with T at
+// every temperature.
+TEST(Components, VapourPressureBendsSmoothlyThroughItsRangeEnds) {
+    const auto slope = [](const Component &c, double T) { return ln_vapour_pressure(c, T).d_dT; };
+    for (const Component &c : builtin_components()) {
+        for (double edge : {c.vapour_pressure.tmin_K, c.vapour_pressure.tmax_K}) {
+            const double d = 1e-4 * edge;
+            const double below = (slope(c, edge) - slope(c, edge - d)) / d;
+            const double above = (slope(c, edge + d) - slope(c, edge)) / d;
+            EXPECT_NEAR(above, below, 2e-3 * std::abs(below)) << c.name << " at " << edge << " K";
+        }
+        for (double T = 5; T < 3000; T *= 1.05) EXPECT_GT(slope(c, T), 0) << c.name << " " << T;
+    }
+}
+
 TEST(Components, EveryBuiltInComponentPassesTheChecksOfACaseDefinedOne) {
     for (const Component &c : builtin_components()) EXPECT_EQ(constants_fault(c), "") << c.name;
 }
