@@ -141,15 +141,26 @@ double ideal_gas_enthalpy_kJ_per_kg(double T_K) {
 
 ValueAndSlope ln_saturation_pressure(double T_K) {
     constexpr double ln_MPa = 13.815510557964274;  // ln(1e6)
-    auto shifted = [](double t) {
-        ValueAndSlope v = region4_log(t);
-        v.value += ln_MPa;
-        return v;
+    // ln ps at a range end with its curvature, from slopes one and two steps inside (second order).
+    const auto at_edge = [](double edge_K, double inward) {
+        constexpr double step_K = 1e-3;
+        const ValueAndSlope v = region4_log(edge_K);
+        const double s1 = region4_log(edge_K + inward * step_K).d_dT;
+        const double s2 = region4_log(edge_K + 2 * inward * step_K).d_dT;
+        const double curvature = -inward * (3 * v.d_dT - 4 * s1 + s2) / (2 * step_K);
+        return LogarithmAtEdge{v.value + ln_MPa, v.d_dT, curvature};
     };
-    if (T_K < region4_tmin_K) return continue_in_inverse_temperature(shifted(region4_tmin_K), region4_tmin_K, T_K);
-    if (T_K > critical_temperature_K)
-        return continue_in_inverse_temperature(shifted(critical_temperature_K), critical_temperature_K, T_K);
-    return shifted(T_K);
+    if (T_K < region4_tmin_K) {
+        static const LogarithmAtEdge low = at_edge(region4_tmin_K, 1.0);
+        return continue_smoothly_in_inverse_temperature(low, region4_tmin_K, T_K);
+    }
+    if (T_K > critical_temperature_K) {
+        static const LogarithmAtEdge high = at_edge(critical_temperature_K, -1.0);
+        return continue_smoothly_in_inverse_temperature(high, critical_temperature_K, T_K);
+    }
+    ValueAndSlope v = region4_log(T_K);
+    v.value += ln_MPa;
+    return v;
 }
 
 ValueAndSlope liquid_molar_enthalpy(double T_K, double P_Pa) {

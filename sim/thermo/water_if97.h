@@ -24,8 +24,8 @@ LiquidState region1_liquid(double T_K, double P_Pa);
 // Ideal-gas part of region 2: specific enthalpy (kJ/kg, IF97 basis).
 double ideal_gas_enthalpy_kJ_per_kg(double T_K);
 
-// ln(Psat/Pa) and its temperature derivative for every T > 0: region 4 on its range, continued linearly in 1/T
-// beyond both ends.
+// ln(Psat/Pa) and its temperature derivative for every T > 0: region 4 on its range, continued in 1/T beyond
+// both ends with the value, slope and curvature there.
 ValueAndSlope ln_saturation_pressure(double T_K);
 
 // Molar enthalpy (J/kmol, engine basis) of liquid water at T, P and its temperature derivative. Region 1 at

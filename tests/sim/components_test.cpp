@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "curvature_jump.h"
+
 namespace kolven::thermo {
 namespace {
 
@@ -58,10 +60,8 @@ TEST(Components, VapourPressureBendsSmoothlyThroughItsRangeEnds) {
     const auto slope = [](const Component &c, double T) { return ln_vapour_pressure(c, T).d_dT; };
     for (const Component &c : builtin_components()) {
         for (double edge : {c.vapour_pressure.tmin_K, c.vapour_pressure.tmax_K}) {
-            const double d = 1e-4 * edge;
-            const double below = (slope(c, edge) - slope(c, edge - d)) / d;
-            const double above = (slope(c, edge + d) - slope(c, edge)) / d;
-            EXPECT_NEAR(above, below, 2e-3 * std::abs(below)) << c.name << " at " << edge << " K";
+            const auto at = [&](double T) { return slope(c, T); };
+            EXPECT_LT(testing::relative_curvature_jump(at, edge), 2e-3) << c.name << " at " << edge << " K";
         }
         for (double T = 5; T < 3000; T *= 1.05) EXPECT_GT(slope(c, T), 0) << c.name << " " << T;
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "curvature_jump.h"
 #include "thermo/components.h"
 
 namespace kolven::thermo {
@@ -21,6 +22,15 @@ TEST(SteamTableWater, SaturationPressureMatchesTheVerificationTable) {
         EXPECT_NEAR(if97::saturation_pressure_Pa(c.T_K) / 1e6, c.ps_MPa, 5e-9 * c.ps_MPa) << c.T_K;
         EXPECT_NEAR(std::exp(if97::ln_saturation_pressure(c.T_K).value) / 1e6, c.ps_MPa, 5e-9 * c.ps_MPa);
     }
+}
+
+// Below 273.15 K and above the critical point ln ps continues with the saturation line's curvature, so its slope
+// (and the slope of water's K-value) has no kink at either end, and ps keeps rising.
+TEST(SteamTableWater, SaturationPressureBendsSmoothlyThroughItsRangeEnds) {
+    const auto slope = [](double T) { return if97::ln_saturation_pressure(T).d_dT; };
+    for (double edge : {273.15, if97::critical_temperature_K})
+        EXPECT_LT(testing::relative_curvature_jump(slope, edge), 2e-3) << edge << " K";
+    for (double T = 50; T < 3000; T *= 1.05) EXPECT_GT(slope(T), 0) << T;
 }
 
 struct LiquidPoint {
