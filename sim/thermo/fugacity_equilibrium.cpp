@@ -57,31 +57,45 @@ Composition water_rich_trial(const Problem &p, const Composition &phase, int w) 
     return trial;
 }
 
-// A vapour of a feed with water inside the equation of state can be unstable against a liquid of nearly pure
-// water that the stability test's trials from Wilson K-values miss (they start the liquid trial from the
-// hydrocarbons). Taken as stable, the vapour would be a wrong answer with status 0, and its enthalpy would lead
-// an enthalpy flash to another temperature. The water-rich trial is tried; where it lowers the Gibbs energy the
-// split is sought from its K-values, and where no split is found the flash fails.
+// A trial phase nearly free of water, the rest in the proportions of `phase`.
+Composition water_poor_trial(const Problem &p, const Composition &phase, int w) {
+    const int n = p.n();
+    double rest = 0;
+    for (int i = 0; i < n; ++i)
+        if (i != w) rest += phase[i];
+    Composition trial{};
+    for (int i = 0; i < n; ++i) trial[i] = i == w ? 1e-3 : (1.0 - 1e-3) * phase[i] / rest;
+    return trial;
+}
+
+// A vapour of a feed with water inside the equation of state can be unstable against a liquid that the stability
+// test's trials from Wilson K-values miss: one of nearly pure water, or one nearly free of water (the trial
+// liquid, started from the whole feed, can settle on a stationary point that holds both). Taken as stable, the
+// vapour would be a wrong answer with status 0, and its enthalpy would lead an enthalpy flash to another
+// temperature. Both trials are tried; where one lowers the Gibbs energy the split is sought from its K-values, and
+// where no split is found the flash fails.
 FugacityFlashResult condense_water(const Problem &p, double T_K, const FugacityFlashResult &r) {
     const int w = p.m.water_index();
     if (w < 0 || r.phases != FugacityPhases::vapour || r.status != 0 || !(p.z[w] > 0) || !(p.z[w] < 1)) return r;
     const int n = p.n();
     Composition feed{};
     for (int i = 0; i < n; ++i) feed[i] = p.z[i];
-    const Composition start = water_rich_trial(p, feed, w);
-    const TrialPhase t = with_model_at(
-        p, T_K, [&](FugacityAtTP &at) { return tangent_plane_trial(at, p.z, view(start, n), Phase::liquid); });
-    if (t.trivial || !(t.tm < -1e-8)) return r;
-    double sum = 0;
-    for (int i = 0; i < n; ++i) sum += t.W[i];
-    Composition k{}, wilson{};
-    for (int i = 0; i < n; ++i) k[i] = p.z[i] > 0 && t.W[i] > 0 ? p.z[i] * sum / t.W[i] : r.K[i];
-    p.method.mixture->estimate_k_values(p.m, T_K, p.P_Pa, view(wilson, n));
-    FugacityFlashResult split = with_model_at(
-        p, T_K, [&](FugacityAtTP &at) { return fugacity_tp_flash(at, p.z, view(wilson, n), view(k, n)); });
-    if (split.phases != FugacityPhases::two_phase) split.status = 1;
-    split.iterations += r.iterations;
-    return split;
+    for (const Composition &start : {water_rich_trial(p, feed, w), water_poor_trial(p, feed, w)}) {
+        const TrialPhase t = with_model_at(
+            p, T_K, [&](FugacityAtTP &at) { return tangent_plane_trial(at, p.z, view(start, n), Phase::liquid); });
+        if (t.trivial || !(t.tm < -1e-8)) continue;
+        double sum = 0;
+        for (int i = 0; i < n; ++i) sum += t.W[i];
+        Composition k{}, wilson{};
+        for (int i = 0; i < n; ++i) k[i] = p.z[i] > 0 && t.W[i] > 0 ? p.z[i] * sum / t.W[i] : r.K[i];
+        p.method.mixture->estimate_k_values(p.m, T_K, p.P_Pa, view(wilson, n));
+        FugacityFlashResult split = with_model_at(
+            p, T_K, [&](FugacityAtTP &at) { return fugacity_tp_flash(at, p.z, view(wilson, n), view(k, n)); });
+        if (split.phases != FugacityPhases::two_phase) split.status = 1;
+        split.iterations += r.iterations;
+        return split;
+    }
+    return r;
 }
 
 // Water treated as a component of the equation of state (no free-water phase) can split off a second, water-rich

@@ -95,6 +95,34 @@ int64_t wrong_enthalpy_flashes(int64_t water_position) {
     return wrong;
 }
 
+// Water and aromatics at 363.27 K, 1.2 bar: the vapour is unstable against a liquid nearly free of water, which
+// the trials from Wilson K-values miss (their liquid settles on a stationary point holding both). A cold flash
+// finds the split that flashes coming down from the vapour reach.
+TEST(PengRobinsonGrid, ColdFlashFindsTheWaterPoorLiquidOfAVapour) {
+    reset_host();
+    std::vector<int64_t> idx;
+    for (const char *name : {"WATER", "BENZENE", "TOLUENE", "P-XYLENE", "METHANOL"}) {
+        int64_t number = find_component(name);
+        if (number == 0) number = add_component(name, name);
+        idx.push_back(number);
+    }
+    const std::vector<double> z = {.5, .2, .1, .1, .1};
+    const double T = 363.26530612244898, P = 120226.44346174128;
+    ServiceFlash warm(idx, z, {2, 0, 0, 0, 3, 0}, 0);
+    warm.p = P;
+    for (warm.t = 380; warm.t > T; warm.t -= 1) warm.run(2);
+    warm.t = T;
+    warm.run(2);
+    ServiceFlash cold(idx, z, {2, 0, 0, 0, 3, 0}, 0);
+    cold.t = T;
+    cold.p = P;
+    cold.run(2);
+    ASSERT_EQ(cold.status, 0);
+    EXPECT_LT(warm.vf, 0.99);
+    EXPECT_NEAR(cold.vf, warm.vf, 1e-9);
+    EXPECT_LT(cold.x[0], 0.2);  // the liquid is the aromatics'
+}
+
 TEST(PengRobinsonGrid, EnthalpyFlashWithWaterInsideTheEquationOfStateReturnsItsTemperatureOrFails) {
     EXPECT_EQ(wrong_enthalpy_flashes(0), 0);
 }
