@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "host/host_services.h"
+#include "services/service_flash.h"
 #include "services/standin.h"
 
 namespace {
 
 using namespace kolven;
 
-const std::vector<std::string> hydrocarbons = {"METHANE",   "ETHANE",    "PROPANE",   "N-BUTANE",
-                                               "ISOBUTANE", "N-PENTANE", "N-HEXANE",  "N-HEPTANE",
-                                               "N-OCTANE",  "N-DECANE",  "BENZENE",   "TOLUENE",
-                                               "P-XYLENE",  "ACETONE",   "METHANOL",  "ETHANOL"};
+const std::vector<std::string> hydrocarbons = {
+    "METHANE",  "ETHANE",   "PROPANE", "N-BUTANE", "ISOBUTANE", "N-PENTANE", "N-HEXANE", "N-HEPTANE",
+    "N-OCTANE", "N-DECANE", "BENZENE", "TOLUENE",  "P-XYLENE",  "ACETONE",   "METHANOL", "ETHANOL"};
 
 // A host with enough components: the built-in hydrocarbons, then copies of them with vapour pressures moved a
 // little, as case-defined pseudo-components.
@@ -33,24 +33,13 @@ std::vector<int64_t> components(int64_t n) {
     return idx;
 }
 
-struct Flash {
-    explicit Flash(int64_t n) : idx(components(n)), z(n, 1.0 / n), x(n), y(n), k(n, 1.0), wrk4(11 * n + 35), nc(n) {
-        lwrk4 = 11 * n + 35;
+// An equimolar feed of n components at 10 bar.
+struct Flash : standin::ServiceFlash {
+    explicit Flash(int64_t n)
+        : ServiceFlash(components(n), std::vector<double>(static_cast<size_t>(n), 1.0 / static_cast<double>(n)),
+                       {1, 0, 0, 0, 3, 0}, 0) {
+        p = 10e5;
     }
-    void run(int64_t flash_type) {
-        type = flash_type;
-        PHEQ_XFLASH(&nc, idx.data(), z.data(), x.data(), y.data(), &items[0], &items[1], &items[3], &items[5],
-                    &items[6], &items[7], &items[9], &items[10], &items[12], &T, &P, &VF, &H, &items[14], &items[15],
-                    &items[16], &items[17], &level, &level, pmeth, retn, &type, &ftol, &maxit, &flopt1, &flopt2,
-                    &items[18], &items[19], k.data(), big, big, &zero, big, &lwrk4, wrk4.data(), big, &status, &zero,
-                    &zero, &beta, &hwat, &faux, &zero, &sink, &items[20], &zero, &items[21]);
-    }
-    std::vector<int64_t> idx;
-    std::vector<double> z, x, y, k, wrk4;
-    int64_t nc, lwrk4 = 0, type = 2, level = 4, maxit = 30, flopt1 = 2, flopt2 = 0, status = 0, zero = 0, sink = 0;
-    int64_t pmeth[6] = {1, 0, 0, 0, 3, 0};
-    double items[24] = {}, big[64] = {}, retn[32] = {};
-    double T = 300, P = 10e5, VF = 0.5, H = 0, beta = 0, hwat = 0, faux = 0, ftol = 1e-12;
 };
 
 // The two-phase state of the benchmark: the temperature at vapour fraction 0.5 and its enthalpy.
@@ -59,15 +48,17 @@ struct State {
 };
 
 State two_phase_state(Flash &f) {
-    f.VF = 0.5;
-    f.T = 300;
+    f.vf = 0.5;
+    f.t = 300;
     f.run(3);
-    State s{f.T, 0};
+    State s{f.t, 0};
     const int64_t one = 1, four = 4;
     double hl = 0, hv = 0, sink = 0;
     int64_t ps = 0;
-    THERMO_ENTHL(&f.T, &f.P, f.x.data(), &f.nc, f.idx.data(), f.pmeth, &four, PRPCTL_KBASE, &one, &hl, &sink, &ps);
-    THERMO_ENTHV(&f.T, &f.P, f.y.data(), &f.nc, f.idx.data(), f.pmeth, &four, PRPCTL_KBASE, &one, &hv, &sink, &ps);
+    THERMO_ENTHL(&f.t, &f.p, f.x.data(), &f.nc, f.idx.data(), f.pmeth.data(), &four, PRPCTL_KBASE, &one, &hl, &sink,
+                 &ps);
+    THERMO_ENTHV(&f.t, &f.p, f.y.data(), &f.nc, f.idx.data(), f.pmeth.data(), &four, PRPCTL_KBASE, &one, &hv, &sink,
+                 &ps);
     s.H = 0.5 * (hl + hv);
     return s;
 }
@@ -76,9 +67,9 @@ void temperature_flash(benchmark::State &state) {
     Flash f(state.range(0));
     const State s = two_phase_state(f);
     for (auto _ : state) {
-        f.T = s.T;
+        f.t = s.T;
         f.run(2);
-        benchmark::DoNotOptimize(f.VF);
+        benchmark::DoNotOptimize(f.vf);
     }
     if (f.status != 0) state.SkipWithError("flash failed");
 }
@@ -90,10 +81,10 @@ void enthalpy_flash(benchmark::State &state) {
     const State s = two_phase_state(f);
     const double offset = static_cast<double>(state.range(1));
     for (auto _ : state) {
-        f.T = s.T - offset;
-        f.H = s.H;
+        f.t = s.T - offset;
+        f.h = s.H;
         f.run(1);
-        benchmark::DoNotOptimize(f.T);
+        benchmark::DoNotOptimize(f.t);
     }
     if (f.status != 0) state.SkipWithError("flash failed");
 }
@@ -102,10 +93,10 @@ void vapour_fraction_flash(benchmark::State &state) {
     Flash f(state.range(0));
     const State s = two_phase_state(f);
     for (auto _ : state) {
-        f.T = s.T - 25;
-        f.VF = 0.5;
+        f.t = s.T - 25;
+        f.vf = 0.5;
         f.run(3);
-        benchmark::DoNotOptimize(f.T);
+        benchmark::DoNotOptimize(f.t);
     }
     if (f.status != 0) state.SkipWithError("flash failed");
 }
@@ -120,10 +111,10 @@ void peng_robinson_temperature_flash(benchmark::State &state) {
     const int64_t start = state.range(1);
     bool split = true;
     for (auto _ : state) {
-        f.T = s.T;
+        f.t = s.T;
         f.flopt1 = start;
         f.run(2);
-        split = split && f.status == 0 && f.VF > 0 && f.VF < 1;
+        split = split && f.status == 0 && f.vf > 0 && f.vf < 1;
     }
     if (!split) state.SkipWithError("flash failed or single-phase");
 }
@@ -133,10 +124,10 @@ void peng_robinson_enthalpy_flash(benchmark::State &state) {
     f.pmeth[0] = 2;
     const State s = two_phase_state(f);
     for (auto _ : state) {
-        f.T = s.T - 1;
-        f.H = s.H;
+        f.t = s.T - 1;
+        f.h = s.H;
         f.run(1);
-        benchmark::DoNotOptimize(f.T);
+        benchmark::DoNotOptimize(f.t);
     }
     if (f.status != 0) state.SkipWithError("flash failed");
 }

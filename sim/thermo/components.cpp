@@ -2,8 +2,8 @@
 //
 // - Vapour pressure: inside [Tmin, Tmax] the correlation itself; outside, ln P continues in 1/T with the value,
 //   slope and curvature at the nearer end, the slope bending by at most half its value (so P always rises with
-//   T). Above the critical temperature this gives a hypothetical vapour pressure that keeps Raoult's K-values
-//   finite and smooth for supercritical components: with the curvature carried over, the slope of ln K, which
+//   T) along a hyperbola. Above the critical temperature this gives a hypothetical vapour pressure that keeps Raoult's
+//   K-values finite and smooth for supercritical components: with the curvature carried over, the slope of ln K, which
 //   the bubble and dew estimates and the extended vapour fraction use, has no kink at the range ends.
 // - Ideal-gas heat capacity: the polynomial inside [Tmin, Tmax], held at its end value outside, so the enthalpy
 //   continues linearly.
@@ -56,21 +56,13 @@ double antoine_curvature(const AntoineLaw &a, double T) {
 
 template <typename Law, typename Inside>
 ValueAndSlope within_range(const Component &c, const Law &law, double T, double ln_T, Inside inside) {
-    if (T < law.tmin_K) {
-        const LogarithmAtEdge edge = c.prepared ? c.ln_vp_at_tmin : ln_vapour_pressure_at_edge(c, law.tmin_K);
-        return continue_smoothly_in_inverse_temperature(edge, law.tmin_K, T);
-    }
-    if (T > law.tmax_K) {
-        const LogarithmAtEdge edge = c.prepared ? c.ln_vp_at_tmax : ln_vapour_pressure_at_edge(c, law.tmax_K);
-        return continue_smoothly_in_inverse_temperature(edge, law.tmax_K, T);
-    }
+    if (T < law.tmin_K)
+        return continue_smoothly(
+            c.prepared ? c.ln_vp_below : smooth_continuation(ln_vapour_pressure_at_edge(c, law.tmin_K), law.tmin_K), T);
+    if (T > law.tmax_K)
+        return continue_smoothly(
+            c.prepared ? c.ln_vp_above : smooth_continuation(ln_vapour_pressure_at_edge(c, law.tmax_K), law.tmax_K), T);
     return inside(law, T, ln_T);
-}
-
-// ln cosh x without overflow.
-double ln_cosh(double x) {
-    const double a = std::fabs(x);
-    return a + std::log1p(std::exp(-2 * a)) - std::log(2.0);
 }
 
 // Integral of cp/R from 0 to T, with cp held constant outside its range.
@@ -103,18 +95,35 @@ ValueAndSlope continue_in_inverse_temperature(ValueAndSlope at_edge, double edge
     return {at_edge.value + s * (1.0 / T_K - 1.0 / edge_K), -s / (T_K * T_K)};
 }
 
-ValueAndSlope continue_smoothly_in_inverse_temperature(LogarithmAtEdge at_edge, double edge_K, double T_K) {
-    // In u = 1/T: the slope s and curvature q at the edge, and ln P = L + s d + q w^2 ln cosh(d / w) with
-    // d = u - u_edge, whose slope s + q w tanh(d / w) stays within s +- |q| w = s +- |s| / 2.
+SmoothContinuation smooth_continuation(LogarithmAtEdge at_edge, double edge_K) {
+    // In u = 1/T: the slope s and curvature q at the edge, and ln P = L + s d + q w^2 (sqrt(1 + (d/w)^2) - 1)
+    // with d = u - u_edge, whose slope s + q d / sqrt(1 + (d/w)^2) stays within s +- |q| w = s +- |s| / 2. A
+    // square root, not a transcendental function: K-values of supercritical components are evaluated this way in
+    // every flash.
+    SmoothContinuation c;
+    c.edge = at_edge;
+    c.edge_K = edge_K;
+    c.inverse_edge = 1.0 / edge_K;
     const double e2 = edge_K * edge_K;
-    const double s = -e2 * at_edge.d_dT;
-    const double q = 2 * e2 * edge_K * at_edge.d_dT + e2 * e2 * at_edge.d2_dT2;
-    const double d = 1.0 / T_K - 1.0 / edge_K;
-    if (!(std::fabs(q) > 0) || !(std::fabs(s) > 0))
-        return continue_in_inverse_temperature({at_edge.value, at_edge.d_dT}, edge_K, T_K);
-    const double w = std::fabs(s) / (2 * std::fabs(q));
-    const double slope_u = s + q * w * std::tanh(d / w);
-    return {at_edge.value + s * d + q * w * w * ln_cosh(d / w), -slope_u / (T_K * T_K)};
+    c.s = -e2 * at_edge.d_dT;
+    c.q = 2 * e2 * edge_K * at_edge.d_dT + e2 * e2 * at_edge.d2_dT2;
+    if (std::fabs(c.q) > 0 && std::fabs(c.s) > 0) {
+        c.w = std::fabs(c.s) / (2 * std::fabs(c.q));
+        c.inverse_w = 1.0 / c.w;
+    } else {
+        c.q = 0;  // a straight line in 1/T
+    }
+    return c;
+}
+
+ValueAndSlope continue_smoothly(const SmoothContinuation &c, double T_K) {
+    const double inverse_T = 1.0 / T_K;
+    const double d = inverse_T - c.inverse_edge;
+    if (c.q == 0) return {c.edge.value + c.s * d, -c.s * inverse_T * inverse_T};
+    const double t = d * c.inverse_w;
+    const double root = std::sqrt(1 + t * t);
+    const double slope_u = c.s + c.q * d / root;
+    return {c.edge.value + c.s * d + c.q * c.w * c.w * (root - 1), -slope_u * inverse_T * inverse_T};
 }
 
 LogarithmAtEdge ln_vapour_pressure_at_edge(const Component &c, double edge_K) {
@@ -143,8 +152,8 @@ void prepare_component(Component &c) {
     const bool antoine = c.vapour_pressure_form == VapourPressureForm::antoine;
     const double tmin = antoine ? c.antoine.tmin_K : c.vapour_pressure.tmin_K;
     const double tmax = antoine ? c.antoine.tmax_K : c.vapour_pressure.tmax_K;
-    c.ln_vp_at_tmin = ln_vapour_pressure_at_edge(c, tmin);
-    c.ln_vp_at_tmax = ln_vapour_pressure_at_edge(c, tmax);
+    c.ln_vp_below = smooth_continuation(ln_vapour_pressure_at_edge(c, tmin), tmin);
+    c.ln_vp_above = smooth_continuation(ln_vapour_pressure_at_edge(c, tmax), tmax);
     c.cp_integral_at_reference = cp_integral(c.cp, reference_temperature_K);
     if (c.vaporisation.tc_K > 0 && c.vaporisation.c1_J_per_kmol > 0) {
         const ValueAndSlope decay = dippr106_log(c.vaporisation, decay_start_tr);
@@ -209,7 +218,7 @@ std::string constants_fault(const Component &c) {
     // on into every flash.
     Component prepared = c;
     prepare_component(prepared);
-    const LogarithmAtEdge &lo = prepared.ln_vp_at_tmin, &hi = prepared.ln_vp_at_tmax;
+    const LogarithmAtEdge &lo = prepared.ln_vp_below.edge, &hi = prepared.ln_vp_above.edge;
     if (!finite({lo.value, hi.value, lo.d2_dT2, hi.d2_dT2}) || !(lo.d_dT > 0) || !(hi.d_dT > 0))
         return "the vapour pressure must be finite and rise with temperature at both ends of its range";
     const double cp_low = ideal_gas_enthalpy(prepared, cp.tmin_K).d_dT;

@@ -49,6 +49,17 @@ struct LogarithmAtEdge {
     double d2_dT2 = 0;
 };
 
+// A logarithm continued in u = 1/T beyond the end of its range with its value, slope and curvature there: the
+// edge, and the constants of the continuation derived from it once.
+struct SmoothContinuation {
+    LogarithmAtEdge edge;
+    double edge_K = 0;
+    double inverse_edge = 0;      // 1/K
+    double s = 0;                 // slope in u
+    double q = 0;                 // curvature in u
+    double w = 0, inverse_w = 0;  // the width over which the slope bends; 0 for a straight continuation
+};
+
 struct Component {
     std::string name;  // the built-in name ("WATER", "N-BUTANE", ...) or the case's own
     std::string formula;
@@ -65,9 +76,9 @@ struct Component {
 
     // Derived once by prepare_component (the correlations compute them themselves when it was not).
     bool prepared = false;
-    double cp_integral_at_reference = 0;           // integral of cp/R from 0 to 298.15 K, K
-    LogarithmAtEdge ln_vp_at_tmin, ln_vp_at_tmax;  // ln P at the vapour-pressure range ends
-    double ln_hv_decay = 0, d_ln_hv_decay = 0;     // DIPPR 106 exponent and its Tr-slope where the decay starts
+    double cp_integral_at_reference = 0;          // integral of cp/R from 0 to 298.15 K, K
+    SmoothContinuation ln_vp_below, ln_vp_above;  // ln P below and above the vapour-pressure range
+    double ln_hv_decay = 0, d_ln_hv_decay = 0;    // DIPPR 106 exponent and its Tr-slope where the decay starts
 };
 
 // Fills the derived constants of a component; the built-in table and the stand-in's component table call it.
@@ -97,7 +108,8 @@ struct ValueAndSlope {
 ValueAndSlope continue_in_inverse_temperature(ValueAndSlope at_edge, double edge_K, double T_K);
 // A logarithm continued in 1/T beyond `edge_K` with its value, slope and curvature there, twice continuously
 // differentiable through the edge; the slope in 1/T bends by at most half its value.
-ValueAndSlope continue_smoothly_in_inverse_temperature(LogarithmAtEdge at_edge, double edge_K, double T_K);
+SmoothContinuation smooth_continuation(LogarithmAtEdge at_edge, double edge_K);
+ValueAndSlope continue_smoothly(const SmoothContinuation &c, double T_K);
 // The vapour-pressure law's own ln P with its derivatives at a temperature of its range.
 LogarithmAtEdge ln_vapour_pressure_at_edge(const Component &c, double edge_K);
 

@@ -148,15 +148,15 @@ ValueAndSlope ln_saturation_pressure(double T_K) {
         const double s1 = region4_log(edge_K + inward * step_K).d_dT;
         const double s2 = region4_log(edge_K + 2 * inward * step_K).d_dT;
         const double curvature = -inward * (3 * v.d_dT - 4 * s1 + s2) / (2 * step_K);
-        return LogarithmAtEdge{v.value + ln_MPa, v.d_dT, curvature};
+        return smooth_continuation({v.value + ln_MPa, v.d_dT, curvature}, edge_K);
     };
     if (T_K < region4_tmin_K) {
-        static const LogarithmAtEdge low = at_edge(region4_tmin_K, 1.0);
-        return continue_smoothly_in_inverse_temperature(low, region4_tmin_K, T_K);
+        static const SmoothContinuation below = at_edge(region4_tmin_K, 1.0);
+        return continue_smoothly(below, T_K);
     }
     if (T_K > critical_temperature_K) {
-        static const LogarithmAtEdge high = at_edge(critical_temperature_K, -1.0);
-        return continue_smoothly_in_inverse_temperature(high, critical_temperature_K, T_K);
+        static const SmoothContinuation above = at_edge(critical_temperature_K, -1.0);
+        return continue_smoothly(above, T_K);
     }
     ValueAndSlope v = region4_log(T_K);
     v.value += ln_MPa;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host_services.h"
-#include "service_flash.h"
+#include "services/service_flash.h"
 #include "services/standin.h"
 
 namespace kolven::standin {

@@ -2,10 +2,12 @@
 // answer, so the library sees the equation of state through every service it calls.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "host/host_services.h"
+#include "services/service_flash.h"
 #include "services/standin.h"
 #include "thermo/flash.h"
 #include "thermo/peng_robinson_model.h"
@@ -19,23 +21,24 @@ TEST(PengRobinsonServices, FlashPhaseAndKValueServicesAnswerWhatTheModelAnswers)
     reset_host();
     const std::vector<int64_t> idx = {add_component("C1", "METHANE"), add_component("C3", "PROPANE"),
                                       add_component("NC4", "N-BUTANE")};
-    const int64_t nc = 3, pmeth[6] = {2, 0, 0, 0, 3, 0}, four = 4, one = 1, zero = 0, type = 2, maxit = 30;
-    const double P = 30 * kBar, ftol = 1e-12;
-    std::vector<double> z = {0.5, 0.3, 0.2}, x(3), y(3), k(3, 1.0), wrk4(11 * nc + 35);
-    double items[24] = {}, big[64] = {}, retn[32] = {}, T = 280, vf = 0, h = 0, beta = 0, hwat = 0, faux = 0;
-    int64_t flopt1 = 1, flopt2 = 0, status = -1, sink = 0, lwrk4 = 11 * nc + 35;
-    PHEQ_XFLASH(&nc, idx.data(), z.data(), x.data(), y.data(), &items[0], &items[1], &items[3], &items[5], &items[6],
-                &items[7], &items[9], &items[10], &items[12], &T, &P, &vf, &h, &items[14], &items[15], &items[16],
-                &items[17], &four, &four, pmeth, retn, &type, &ftol, &maxit, &flopt1, &flopt2, &items[18], &items[19],
-                k.data(), big, big, &zero, big, &lwrk4, wrk4.data(), big, &status, &zero, &zero, &beta, &hwat, &faux,
-                &zero, &sink, &items[20], &zero, &items[21]);
+    ServiceFlash f(idx, {0.5, 0.3, 0.2}, {2, 0, 0, 0, 3, 0}, 0);
+    f.t = 280;
+    f.p = 30 * kBar;
+    f.run(2);
+    const int64_t nc = f.nc, four = 4, one = 1, status = f.status;
+    const std::array<int64_t, 6> &pmeth_array = f.pmeth;
+    const int64_t *pmeth = pmeth_array.data();
+    const double T = f.t, P = f.p, vf = f.vf;
+    std::vector<double> &z = f.z, &x = f.x, &y = f.y;
+    std::vector<double> &wrk4 = f.wrk4;
+    double *big = f.big;
     ASSERT_EQ(status, 0);
     ASSERT_GT(vf, 0.0);
     ASSERT_LT(vf, 1.0);
 
     thermo::Mixture m;
     for (const int64_t number : idx) m.components[static_cast<size_t>(m.size++)] = &host_component(number);
-    const thermo::PropertyMethod method = thermo::resolve_property_method(pmeth, m);
+    const thermo::PropertyMethod method = thermo::resolve_property_method(pmeth_array, m);
     const thermo::FlashResult engine = thermo::flash_tp(method, m, z, T, P, {});
     EXPECT_NEAR(vf, engine.vapour_fraction, 1e-12);
 

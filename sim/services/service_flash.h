@@ -1,5 +1,6 @@
-// One flash through the flash service's full argument list, with the scratch the service needs, for the tests
-// that drive the stand-in as the library does (fixed controls: diagnostic levels 4, tolerance 1e-12, 30 iterations).
+// One flash through the flash service's full argument list, with the scratch the service needs, for the tests and
+// benchmarks that drive the stand-in as the library does (fixed controls: diagnostic levels 4, tolerance 1e-12,
+// 30 iterations).
 #pragma once
 
 #include <array>
