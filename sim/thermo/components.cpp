@@ -90,11 +90,6 @@ ValueAndSlope dippr106_log(const Dippr106 &v, double tr) {
 
 }  // namespace
 
-ValueAndSlope continue_in_inverse_temperature(ValueAndSlope at_edge, double edge_K, double T_K) {
-    const double s = -edge_K * edge_K * at_edge.d_dT;  // d ln P / d(1/T)
-    return {at_edge.value + s * (1.0 / T_K - 1.0 / edge_K), -s / (T_K * T_K)};
-}
-
 SmoothContinuation smooth_continuation(LogarithmAtEdge at_edge, double edge_K) {
     // In u = 1/T: the slope s and curvature q at the edge, and ln P = L + s d + q w^2 (sqrt(1 + (d/w)^2) - 1)
     // with d = u - u_edge, whose slope s + q d / sqrt(1 + (d/w)^2) stays within s +- |q| w = s +- |s| / 2. A

@@ -104,8 +104,6 @@ struct ValueAndSlope {
     double d_dT = 0;  // per kelvin
 };
 
-// A logarithm continued linearly in 1/T beyond `edge_K` from its value and slope there.
-ValueAndSlope continue_in_inverse_temperature(ValueAndSlope at_edge, double edge_K, double T_K);
 // A logarithm continued in 1/T beyond `edge_K` with its value, slope and curvature there, twice continuously
 // differentiable through the edge; the slope in 1/T bends by at most half its value.
 SmoothContinuation smooth_continuation(LogarithmAtEdge at_edge, double edge_K);
