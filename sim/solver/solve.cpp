@@ -76,6 +76,8 @@ BlockSolution solve_block(FlashBlock &block, Eigen::VectorXd x, std::ostream *lo
         system.upper = block.upper();
         if (log) *log << "      bounds derived again at the point reached\n";
     }
+    // Held at a bound is a request to widen the bounds; left standing, the iterations ran out first.
+    if (s.newton.status == NewtonStatus::held_at_bound) s.newton.status = NewtonStatus::iteration_limit;
     s.x = std::move(x);
     Eigen::VectorXd r;
     block.residuals(s.x, r);  // leave the block's variables and flash results at the solution
