@@ -8,39 +8,26 @@
 #include <vector>
 
 #include "host/host_services.h"
+#include "services/service_flash.h"
 #include "services/standin.h"
 #include "thermo/water_if97.h"
 
 namespace kolven::standin {
 namespace {
 
-// Arguments of one PHEQ_XFLASH call, with the flash items in their own storage.
-struct XFlash {
-    explicit XFlash(std::vector<int64_t> components) : idx(std::move(components)) {
-        const size_t n = idx.size();
-        x.assign(n, 0);
-        y.assign(n, 0);
-        k.assign(n, 1);
-        wrk4.assign(11 * n + 35, 0);
-        wrk3.assign((n + 8) * (n + 8), 0);
+// A flash of the shared call with the feed given per run and the water component set by number.
+struct XFlash : ServiceFlash {
+    explicit XFlash(std::vector<int64_t> components)
+        : ServiceFlash(components, std::vector<double>(components.size()), {1, 0, 0, 0, 3, 0}, 0) {
+        t = 300;
+        p = 1e5;
     }
     void run(std::vector<double> feed) {
         z = std::move(feed);
-        const int64_t nc = static_cast<int64_t>(idx.size()), lwrk3 = static_cast<int64_t>(wrk3.size()),
-                      lwrk4 = static_cast<int64_t>(wrk4.size()), zero = 0;
-        int64_t sink = 0, flopt2 = 0;
-        PHEQ_XFLASH(&nc, idx.data(), z.data(), x.data(), y.data(), &item[0], &item[1], &item[3], &item[5], &item[6],
-                    &item[7], &item[9], &item[10], &item[12], &T, &P, &VF, &H, &item[14], &item[15], &item[16],
-                    &item[17], &msglvl, &msglvl, pmeth, retn, &type, &ftol, &maxit, &flopt1, &flopt2, &item[18],
-                    &item[19], k.data(), wrk1, wrk2, &lwrk3, wrk3.data(), &lwrk4, wrk4.data(), big, &status,
-                    &water_component, &water_position, &beta, &hwat, &faux, &zero, &sink, &item[20], &zero, &item[21]);
+        water = water_component;
+        ServiceFlash::run(type);
     }
-    std::vector<int64_t> idx;
-    std::vector<double> z, x, y, k, wrk3, wrk4;
-    double item[24] = {}, big[16] = {}, wrk1[64] = {}, wrk2[64] = {}, retn[32] = {};
-    double T = 300, P = 1e5, VF = 0, H = 0, beta = 0, hwat = 0, faux = 0, ftol = 1e-12;
-    int64_t pmeth[6] = {1, 0, 0, 0, 3, 0};
-    int64_t type = 2, maxit = 30, flopt1 = 1, status = -1, msglvl = 4, water_component = 0, water_position = 0;
+    int64_t type = 2, water_component = 0;
 };
 
 using EnthalpyService = void (*)(const kvn_real *, const kvn_real *, const kvn_real *, const kvn_int *, const kvn_int *,
@@ -81,13 +68,13 @@ TEST_F(Services, TemperatureFlashWithFreeWaterAndTheBlocksEnthalpyBalance) {
     XFlash f({methane, water, hexane});
     f.water_component = water;
     f.water_position = 2;
-    f.T = 340;
-    f.P = 5e5;
+    f.t = 340;
+    f.p = 5e5;
     f.run({0.2, 0.5, 0.3});
     ASSERT_EQ(f.status, 0);
     EXPECT_EQ(PHEQ_FLSTAT(&f.water_position, &f.status), 0);
-    EXPECT_GT(f.VF, 0);
-    EXPECT_LT(f.VF, 1);
+    EXPECT_GT(f.vf, 0);
+    EXPECT_LT(f.vf, 1);
     EXPECT_GT(f.beta, 0);
     EXPECT_LT(f.beta, 1);
     EXPECT_NEAR(f.faux, thermo::if97::saturation_pressure_Pa(340) / 5e5, 1e-12);
@@ -99,43 +86,43 @@ TEST_F(Services, TemperatureFlashWithFreeWaterAndTheBlocksEnthalpyBalance) {
     // The mixture enthalpy the library composes from the phase and pure-water services is the enthalpy an
     // enthalpy flash takes back to the same state.
     const int64_t water_descriptor[6] = {f.pmeth[4], 0, 0, 1, f.pmeth[4], f.pmeth[5]};
-    const double hv = vapour_enthalpy(f.T, f.P, f.y, f.idx, f.pmeth);
-    const double hl = liquid_enthalpy(f.T, f.P, f.x, f.idx, f.pmeth);
-    const double hw = liquid_enthalpy(f.T, f.P, {1.0}, {water}, water_descriptor);
-    const double H = f.VF * hv + (1 - f.VF) * (f.beta * hl + (1 - f.beta) * hw);
+    const double hv = vapour_enthalpy(f.t, f.p, f.y, f.idx, f.pmeth.data());
+    const double hl = liquid_enthalpy(f.t, f.p, f.x, f.idx, f.pmeth.data());
+    const double hw = liquid_enthalpy(f.t, f.p, {1.0}, {water}, water_descriptor);
+    const double H = f.vf * hv + (1 - f.vf) * (f.beta * hl + (1 - f.beta) * hw);
     XFlash g({methane, water, hexane});
     g.water_component = water;
     g.water_position = 2;
     g.type = 1;
-    g.H = H;
-    g.T = 300;
-    g.P = 5e5;
+    g.h = H;
+    g.t = 300;
+    g.p = 5e5;
     g.run({0.2, 0.5, 0.3});
     ASSERT_EQ(g.status, 0);
-    EXPECT_NEAR(g.T, 340, 1e-7);
-    EXPECT_NEAR(g.VF, f.VF, 1e-9);
+    EXPECT_NEAR(g.t, 340, 1e-7);
+    EXPECT_NEAR(g.vf, f.vf, 1e-9);
     EXPECT_NEAR(g.beta, f.beta, 1e-9);
 }
 
 TEST_F(Services, VapourFractionFlashAndTheBubbleAndDewServices) {
     XFlash f({methane, hexane});
     f.type = 3;
-    f.P = 10e5;
+    f.p = 10e5;
     for (const double vf : {0.0, 1.0}) {
-        f.VF = vf;
-        f.T = 300;
+        f.vf = vf;
+        f.t = 300;
         f.run({0.3, 0.7});
         ASSERT_EQ(f.status, 0);
         const std::vector<double> x = f.x, y = f.y;
-        double t = vf == 0 ? f.T + 40 : f.T - 40;
+        double t = vf == 0 ? f.t + 40 : f.t - 40;
         const int64_t nc = 2;
         if (vf == 0)
-            PHEQ_BUBLT(&nc, f.idx.data(), &t, &f.P, f.z.data(), f.x.data(), f.y.data(), f.wrk1, f.wrk4.data(),
+            PHEQ_BUBLT(&nc, f.idx.data(), &t, &f.p, f.z.data(), f.x.data(), f.y.data(), f.big, f.wrk4.data(),
                        f.wrk4.data() + nc);
         else
-            PHEQ_DEWT(&nc, f.idx.data(), &t, &f.P, f.z.data(), f.x.data(), f.y.data(), f.wrk1, f.wrk4.data(),
+            PHEQ_DEWT(&nc, f.idx.data(), &t, &f.p, f.z.data(), f.x.data(), f.y.data(), f.big, f.wrk4.data(),
                       f.wrk4.data() + nc);
-        EXPECT_NEAR(t, f.T, 1e-8 * f.T);
+        EXPECT_NEAR(t, f.t, 1e-8 * f.t);
         EXPECT_EQ(f.x, x);  // the compositions it is given are left alone
         EXPECT_EQ(f.y, y);
     }
@@ -146,18 +133,18 @@ TEST_F(Services, BubbleServiceFollowsTheFreeWaterSettingOfTheLastFlash) {
     f.water_component = water;
     f.water_position = 1;
     f.type = 3;
-    f.VF = 0;
+    f.vf = 0;
     f.run({0.5, 0.5});
     ASSERT_EQ(f.status, 0);
     // Immiscible liquids boil where the vapour pressures add up to P.
-    const double ps = thermo::if97::saturation_pressure_Pa(f.T) +
-                      std::exp(thermo::ln_vapour_pressure(host_component(hexane), f.T).value);
-    EXPECT_NEAR(ps, f.P, 1e-6 * f.P);
-    double t = f.T + 40;
+    const double ps = thermo::if97::saturation_pressure_Pa(f.t) +
+                      std::exp(thermo::ln_vapour_pressure(host_component(hexane), f.t).value);
+    EXPECT_NEAR(ps, f.p, 1e-6 * f.p);
+    double t = f.t + 40;
     const int64_t nc = 2;
     double other[64] = {};  // a work area without the flash's record: the last flash's settings apply
-    PHEQ_BUBLT(&nc, f.idx.data(), &t, &f.P, f.z.data(), f.x.data(), f.y.data(), f.wrk1, other, other + nc);
-    EXPECT_NEAR(t, f.T, 1e-8 * f.T);
+    PHEQ_BUBLT(&nc, f.idx.data(), &t, &f.p, f.z.data(), f.x.data(), f.y.data(), f.big, other, other + nc);
+    EXPECT_NEAR(t, f.t, 1e-8 * f.t);
 }
 
 TEST_F(Services, WarmStartIsTakenFromTheKSectionUnlessColdStartIsAsked) {
@@ -177,25 +164,25 @@ TEST_F(Services, NoServiceAnswersWithSomethingThatIsNotANumber) {
             for (const int64_t type : {1, 2, 3, 4, 7}) {
                 XFlash f({water, methane, hexane});
                 f.water_position = 1;
-                f.T = T;
-                f.P = P;
+                f.t = T;
+                f.p = P;
                 f.type = type;
-                f.H = type == 1 ? nan : -1e8;
-                f.VF = 0.5;
+                f.h = type == 1 ? nan : -1e8;
+                f.vf = 0.5;
                 f.run({0.0, 0.0, 0.0});  // no flow at all: a uniform composition
                 // A temperature flash (any type but 1, 3 and 4) leaves T as given; every other output is a number.
                 const bool temperature_given = type != 1 && type != 3 && type != 4;
                 for (const double v :
-                     {temperature_given ? 0.0 : f.T, f.VF, f.beta, f.faux, f.retn[5], f.x[0], f.y[1], f.k[2]})
+                     {temperature_given ? 0.0 : f.t, f.vf, f.beta, f.faux, f.retn[5], f.x[0], f.y[1], f.k[2]})
                     ASSERT_TRUE(std::isfinite(v)) << T << " " << P << " " << type;
-                EXPECT_GE(f.VF, 0.0);
-                EXPECT_LE(f.VF, 1.0);
+                EXPECT_GE(f.vf, 0.0);
+                EXPECT_LE(f.vf, 1.0);
                 const bool bad_input = !(T > 0) || !(P > 0) || std::isnan(T) || std::isnan(P);
                 if (bad_input && type == 2) {
                     EXPECT_EQ(f.status, 1);
                 }
-                EXPECT_TRUE(std::isfinite(liquid_enthalpy(T, P, {nan, 1, -1}, f.idx, f.pmeth)));
-                EXPECT_TRUE(std::isfinite(vapour_enthalpy(T, P, {0, 0, 0}, f.idx, f.pmeth)));
+                EXPECT_TRUE(std::isfinite(liquid_enthalpy(T, P, {nan, 1, -1}, f.idx, f.pmeth.data())));
+                EXPECT_TRUE(std::isfinite(vapour_enthalpy(T, P, {0, 0, 0}, f.idx, f.pmeth.data())));
             }
         }
     }
@@ -208,7 +195,7 @@ TEST_F(Services, NoServiceAnswersWithSomethingThatIsNotANumber) {
     g.pmeth[0] = 42;
     g.run({0.5, 0.5});
     EXPECT_EQ(g.status, 1);
-    EXPECT_TRUE(std::isfinite(g.VF));
+    EXPECT_TRUE(std::isfinite(g.vf));
 }
 
 TEST_F(Services, KValuesAndIdealGasEnthalpies) {
