@@ -5,11 +5,24 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/host_services.h"
+#include "services/standin.h"
 
 namespace kolven::standin {
+
+// The host's numbers of built-in components, each registered under its own name the first time it is asked for.
+inline std::vector<int64_t> builtin_component_numbers(const std::vector<std::string> &names) {
+    std::vector<int64_t> idx;
+    for (const std::string &name : names) {
+        int64_t number = find_component(name);
+        if (number == 0) number = add_component(name, name);
+        idx.push_back(number);
+    }
+    return idx;
+}
 
 struct ServiceFlash {
     ServiceFlash(std::vector<int64_t> component_numbers, std::vector<double> feed, std::array<int64_t, 6> method,

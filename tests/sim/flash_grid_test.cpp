@@ -30,12 +30,7 @@ TEST(FlashGrid, TenThousandTemperatureFlashesConvergeWithoutNaN) {
     int64_t flashes = 0, failures = 0, enthalpy_failures = 0;
     double worst_temperature_error = 0;
     for (const GridMixture &g : mixtures) {
-        std::vector<int64_t> idx;
-        for (const std::string &name : g.names) {
-            int64_t number = find_component(name);
-            if (number == 0) number = add_component(name, name);
-            idx.push_back(number);
-        }
+        const std::vector<int64_t> idx = builtin_component_numbers(g.names);
         const int64_t nc = static_cast<int64_t>(idx.size());
         for (const int64_t water_position : {int64_t{0}, int64_t{1}}) {
             for (int it = 0; it < 50; ++it) {

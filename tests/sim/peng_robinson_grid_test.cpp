@@ -35,12 +35,7 @@ int64_t wrong_enthalpy_flashes(int64_t water_position) {
     const int temperatures = 50, pressures = 26, stride = std::getenv("KOLVEN_FULL_GRID") != nullptr ? 1 : 5;
     int64_t enthalpy_flashes = 0, failures = 0, wrong = 0;
     for (const GridMixture &g : mixtures) {
-        std::vector<int64_t> idx;
-        for (const std::string &name : g.names) {
-            int64_t number = find_component(name);
-            if (number == 0) number = add_component(name, name);
-            idx.push_back(number);
-        }
+        const std::vector<int64_t> idx = builtin_component_numbers(g.names);
         const int64_t nc = static_cast<int64_t>(idx.size());
         {
             for (int it = 0; it < temperatures; ++it) {
@@ -100,12 +95,7 @@ int64_t wrong_enthalpy_flashes(int64_t water_position) {
 // finds the split that flashes coming down from the vapour reach.
 TEST(PengRobinsonGrid, ColdFlashFindsTheWaterPoorLiquidOfAVapour) {
     reset_host();
-    std::vector<int64_t> idx;
-    for (const char *name : {"WATER", "BENZENE", "TOLUENE", "P-XYLENE", "METHANOL"}) {
-        int64_t number = find_component(name);
-        if (number == 0) number = add_component(name, name);
-        idx.push_back(number);
-    }
+    const std::vector<int64_t> idx = builtin_component_numbers({"WATER", "BENZENE", "TOLUENE", "P-XYLENE", "METHANOL"});
     const std::vector<double> z = {.5, .2, .1, .1, .1};
     const double T = 363.26530612244898, P = 120226.44346174128;
     ServiceFlash warm(idx, z, {2, 0, 0, 0, 3, 0}, 0);
