@@ -110,8 +110,13 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
         detail::equilibrium_at(p, r.T_K, s, false, false);
     }
     if (!converged && !r.jump) detail::evaluate_enthalpy(p, s);
+    // Another temperature of the same enthalpy is a wrong answer only where the search could have gone to it: an
+    // answer at the start temperature, taken at the first evaluation, is the caller's own (a host flashing a state
+    // it made at that temperature, as a block's initialisation does with its outlet estimates).
     const bool free_water = p.water() >= 0 && z[static_cast<size_t>(p.water())] > 0;
-    if (converged && !r.jump && !fixed_k && free_water && enthalpy_reached_elsewhere(p, s.T_K, H_J_per_kmol))
+    const bool at_start = r.iterations == 1 && r.evaluated && s.T_K == T_start_K;
+    if (converged && !r.jump && !fixed_k && free_water && !at_start &&
+        enthalpy_reached_elsewhere(p, s.T_K, H_J_per_kmol))
         converged = false;
     FlashResult result = detail::to_result(p, s, converged);
     result.enthalpy_J_per_kmol = converged ? H_J_per_kmol : s.H;

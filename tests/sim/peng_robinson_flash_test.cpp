@@ -226,6 +226,26 @@ TEST(PengRobinsonEngine, FreeWaterGridHasWaterAtItsSteamTableFugacityAndInvertsB
     }
 }
 
+// Free water beside a heavy liquid at 100 bar: the state switches with temperature, and the enthalpy of the state
+// at 464.3 K is reached again near 481.6 K. From a start elsewhere the enthalpy flash refuses the ambiguity; started
+// at the temperature the enthalpy came from (a host flashing a state it made there), it keeps that temperature.
+TEST(PengRobinsonEngine, FreeWaterEnthalpyOfTwoTemperaturesIsRefusedUnlessTheFlashStartsAtItsOwn) {
+    const Mixture m = mixture_of({"WATER", "NITROGEN", "CARBON-DIOXIDE", "HYDROGEN-SULFIDE", "N-DECANE"});
+    const std::vector<double> z{0.2, 0.2, 0.2, 0.1, 0.3};
+    const PropertyMethod method = resolve_property_method(kPengRobinson, m);
+    FlashOptions options;
+    options.water = 0;
+    const double T = 150 + 550.0 * 28 / 49, P = 100 * kBar;
+    const FlashResult state = flash_tp(method, m, z, T, P, options, true);
+    ASSERT_EQ(state.status, 0);
+    const FlashResult elsewhere = flash_ph(method, m, z, state.enthalpy_J_per_kmol, P, 300.0, options);
+    EXPECT_EQ(elsewhere.status, 1);
+    const FlashResult own = flash_ph(method, m, z, state.enthalpy_J_per_kmol, P, T, options);
+    ASSERT_EQ(own.status, 0);
+    EXPECT_EQ(own.T_K, T);
+    EXPECT_NEAR(own.vapour_fraction, state.vapour_fraction, 1e-12);
+}
+
 // Free water with hydrogen and nitrogen in the feed (campaign seed 14, case 1010): the bubble point lies below the
 // engine's temperatures, yet the vapour fractions between the lowest temperature and the dew point are reached.
 // The flash finds the split from the dew point down, started at the dew point itself as the block's Newton does,
