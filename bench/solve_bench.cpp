@@ -1,12 +1,14 @@
-// One whole solve of each example and of the ten-component cases in bench/cases, from the case in memory: the
-// block's set-up through the entry points with its starting values, then Newton to the tolerance. The counters
-// are the least times over the iterations of each part (µs) and the Newton iterations; the counted calls are the
-// set-up alone and the whole solve (Newton's share is their difference).
+// One whole solve of each example, of the ten-component cases in bench/cases and of that temperature case on
+// Peng–Robinson at 10 and 30 components, from the case in memory: the block's set-up through the entry points
+// with its starting values, then Newton to the tolerance. The counters are the least times over the iterations of
+// each part (µs) and the Newton iterations; the counted calls are the set-up alone and the whole solve (Newton's
+// share is their difference).
 //
 //   taskset -c 5 build/bench/solve_bench
 //   bench/instructions.sh build/bench/solve_bench
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "measured.h"
@@ -14,6 +16,7 @@
 #include "solver/component_table.h"
 #include "solver/flash_block.h"
 #include "solver/solve.h"
+#include "thermo/components.h"
 
 namespace {
 
@@ -28,8 +31,29 @@ Case case_file(const std::string &path) {
     return read_case(std::string(KOLVEN_SOURCE_DIR) + "/" + path, builtin_component_lookup());
 }
 
-void solve(benchmark::State &state, const std::string &path) {
-    const Case c = case_file(path);
+// The ten-component temperature case on Peng–Robinson, and for more components the case's own
+// pseudo-components after the ten: copies of them in turn with the critical temperature raised 2 % a round, the
+// feed in equal parts of the same total flow. The cost's growth from 10 to 30 components is read against NC^2.
+Case peng_robinson_hydrocarbons(std::size_t n) {
+    Case c = case_file("bench/cases/ten-hydrocarbons-temperature.toml");
+    c.model = PropertyModel::peng_robinson;
+    const std::size_t ten = c.components.size();
+    for (std::size_t k = ten; k < n; ++k) {
+        kolven::thermo::Component pseudo = *kolven::thermo::find_builtin_component(c.components[k % ten]);
+        pseudo.name = "PSEUDO" + std::to_string(k + 1);
+        pseudo.tc_K *= 1.0 + 0.02 * static_cast<double>(k / ten);
+        c.components.push_back(pseudo.name);
+        c.defined_components.push_back(pseudo);
+    }
+    for (Feed &f : c.feeds) {
+        double total = 0.0;
+        for (double v : f.component_flows_kmol_s) total += v;
+        f.component_flows_kmol_s.assign(n, total / static_cast<double>(n));
+    }
+    return c;
+}
+
+void solve(benchmark::State &state, const Case &c) {
     double set_up = 1e300, newton = 1e300, total = 1e300;
     int iterations = 0;
     for (auto _ : state) {
@@ -60,22 +84,27 @@ const char *const cases[][2] = {
     {"ten_hydrocarbons_heat_duty", "bench/cases/ten-hydrocarbons-heat-duty.toml"},
 };
 
+void add(const std::string &name, const std::function<Case()> &make) {
+    benchmark::RegisterBenchmark(("solve/" + name).c_str(), [make](benchmark::State &s) {
+        solve(s, make());
+    })->Unit(benchmark::kMicrosecond);
+    kolven::bench::add_counted(
+        "set_up/" + name, [make] { return [c = make()] { benchmark::DoNotOptimize(FlashBlock(c).start().data()); }; });
+    kolven::bench::add_counted("solve/" + name, [make] {
+        return [c = make()] {
+            FlashBlock block(c);
+            benchmark::DoNotOptimize(solve_block(block, block.start(), nullptr).x.data());
+        };
+    });
+}
+
 const bool registered = [] {
     for (const auto &[name, path] : cases) {
         const std::string file = path;
-        benchmark::RegisterBenchmark((std::string("solve/") + name).c_str(),
-                                     [file](benchmark::State &s) { solve(s, file); })
-            ->Unit(benchmark::kMicrosecond);
-        kolven::bench::add_counted(std::string("set_up/") + name, [file] {
-            return [c = case_file(file)] { benchmark::DoNotOptimize(FlashBlock(c).start().data()); };
-        });
-        kolven::bench::add_counted(std::string("solve/") + name, [file] {
-            return [c = case_file(file)] {
-                FlashBlock block(c);
-                benchmark::DoNotOptimize(solve_block(block, block.start(), nullptr).x.data());
-            };
-        });
+        add(name, [file] { return case_file(file); });
     }
+    for (const std::size_t n : {10, 30})
+        add("peng_robinson_hydrocarbons_" + std::to_string(n), [n] { return peng_robinson_hydrocarbons(n); });
     return true;
 }();
 
