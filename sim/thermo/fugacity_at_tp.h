@@ -23,6 +23,14 @@ class FugacityAtTP {
     // Whether a phase of composition x, where the model offers it both a liquid-like and a vapour-like state,
     // takes the liquid-like one as the more stable: a liquid beyond doubt, whatever the flash calls it.
     virtual bool takes_liquid_state(std::span<const double> /*x*/) { return false; }
+    // Whether ln_phi and ln_phi_dn give the same values whatever kind the phase is named (a model that puts every
+    // phase on its own stable state): the kind of a phase then need not be found before its ln phi.
+    virtual bool same_state_for_every_kind() const { return false; }
+
+    // ln phi_i of x as a single phase of its own kind, the tangent plane of a stability test.
+    void ln_phi_of_own_kind(std::span<const double> x, std::span<double> out) {
+        ln_phi(same_state_for_every_kind() ? Phase::liquid : single_phase_kind(x), x, out);
+    }
 };
 
 // A property model of the engine for one mixture at one temperature and pressure.

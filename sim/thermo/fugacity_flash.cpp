@@ -114,6 +114,11 @@ class Splitter {
         return G;
     }
 
+    // The tangent plane of the liquid last evaluated, d_i = ln x_i + ln phi_i(x), as the stability test takes it.
+    void liquid_tangent_plane(std::span<double> d) const {
+        for (std::size_t i = 0; i < n_; ++i) d[i] = with_ln_fractions_ ? ln_phi_l_[i] : ln_phi_l_[i] + std::log(x_[i]);
+    }
+
     double beta() const { return beta_; }
     std::span<const double> x() const { return x_; }
     std::span<const double> y() const { return y_; }
@@ -282,9 +287,9 @@ class Splitter {
     std::span<double> saved_lnK_, dl_, dv_, hessian_, trial_v_;
 };
 
-// Reduced Gibbs energy of one mole of feed as a single phase of the given kind.
-double feed_gibbs(FugacityAtTP &model, Phase kind, std::span<const double> z, std::span<double> scratch) {
-    model.ln_phi(kind, z, scratch);
+// Reduced Gibbs energy of one mole of feed as a single phase of its own kind.
+double feed_gibbs(FugacityAtTP &model, std::span<const double> z, std::span<double> scratch) {
+    model.ln_phi_of_own_kind(z, scratch);
     double G = 0.0;
     for (std::size_t i = 0; i < z.size(); ++i) {
         if (z[i] > 0.0) G += z[i] * (std::log(z[i]) + scratch[i]);
@@ -318,11 +323,19 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
     auto split_trials = [&](std::span<const double> vapour) {
         return StabilityTrials{false, true, options.water, vapour};
     };
+    // A model that puts every phase on its own stable state evaluated the split's liquid as the stability test
+    // would: the tangent plane is taken from the split instead of evaluated again.
+    std::array<double, max_components> plane;
+    auto split_tangent_plane = [&]() -> std::span<const double> {
+        if (!model.same_state_for_every_kind()) return {};
+        splitter.liquid_tangent_plane({plane.data(), n});
+        return {plane.data(), n};
+    };
     auto checked_split = [&]() {
         take_split();
         if (result.status != 0) return result;
         StabilityResult check = tangent_plane_stability(model, {result.x.data(), n}, wilson_k,
-                                                        split_trials({result.y.data(), n}));
+                                                        split_trials({result.y.data(), n}), split_tangent_plane());
         result.iterations += check.iterations;
         if (!check.stable) {
             const double G = splitter.gibbs_of_split();  // the split just taken
@@ -338,7 +351,7 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
                 splitter.gibbs_of_split() < G - 1e-10) {
                 take_split();
                 check = tangent_plane_stability(model, {result.x.data(), n}, wilson_k,
-                                                split_trials({result.y.data(), n}));
+                                                split_trials({result.y.data(), n}), split_tangent_plane());
                 result.iterations += check.iterations;
                 resolved = result.status == 0 && check.stable;
             }
@@ -363,8 +376,7 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
         ScratchArena arena;
         std::span<double> lx = arena.take(n);
         const double G = splitter.gibbs_of_split();
-        const Phase kind = model.single_phase_kind(z);
-        if (G < feed_gibbs(model, kind, z, lx)) return checked_split();
+        if (G < feed_gibbs(model, z, lx)) return checked_split();
     }
 
     result.stability_tested = true;

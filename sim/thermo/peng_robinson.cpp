@@ -179,7 +179,6 @@ PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P
                                       CubicRoot root, bool temperature_derivatives, std::span<double> psi) const {
     const std::size_t n = size();
     PengRobinsonPhase ph;
-    ph.has_temperature_derivatives = temperature_derivatives;
     for (std::size_t i = 0; i < n; ++i) {
         double row = 0.0;
         const double *a = t.a.data() + i * n;
@@ -188,19 +187,7 @@ PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P
         ph.a_mix += x[i] * row;
         ph.b_mix += x[i] * b_[i];
     }
-    if (temperature_derivatives) {
-        for (std::size_t i = 0; i < n; ++i) {
-            double drow = 0.0, d2row = 0.0;
-            const double *da = t.da_dT.data() + i * n;
-            const double *d2a = t.d2a_dT2.data() + i * n;
-            for (std::size_t j = 0; j < n; ++j) {
-                drow += da[j] * x[j];
-                d2row += d2a[j] * x[j];
-            }
-            ph.da_mix_dT += x[i] * drow;
-            ph.d2a_mix_dT2 += x[i] * d2row;
-        }
-    }
+    if (temperature_derivatives) add_temperature_derivatives(t, x, ph);
     const double RT = R * t.T_K;
     ph.A = ph.a_mix * P_Pa / (RT * RT);
     ph.B = ph.b_mix * P_Pa / RT;
@@ -240,12 +227,32 @@ PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P
             ph.log_attraction_ratio = ratio_low;
         }
         ph.Z = take_high ? high : low;
+        ph.low_root = !take_high;
     } else {
+        ph.low_root = ph.three_roots && !take_high;
         ph.Z = take_high ? high : low;
         logs_of(ph.Z, ph.log_free_volume, ph.log_attraction_ratio);
     }
     ph.v_m3_kmol = ph.Z * RT / P_Pa;
     return ph;
+}
+
+void PengRobinson::add_temperature_derivatives(const PengRobinsonTemperature &t, std::span<const double> x,
+                                               PengRobinsonPhase &ph) const {
+    const std::size_t n = size();
+    ph.has_temperature_derivatives = true;
+    ph.da_mix_dT = ph.d2a_mix_dT2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double drow = 0.0, d2row = 0.0;
+        const double *da = t.da_dT.data() + i * n;
+        const double *d2a = t.d2a_dT2.data() + i * n;
+        for (std::size_t j = 0; j < n; ++j) {
+            drow += da[j] * x[j];
+            d2row += d2a[j] * x[j];
+        }
+        ph.da_mix_dT += x[i] * drow;
+        ph.d2a_mix_dT2 += x[i] * d2row;
+    }
 }
 
 void PengRobinson::ln_fugacity_coefficients(const PengRobinsonTemperature &t, double /*P_Pa*/,

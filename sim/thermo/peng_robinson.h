@@ -72,6 +72,7 @@ struct PengRobinsonPhase {
     double A = 0.0;            // a P / (RT)^2
     double B = 0.0;            // b P / (RT)
     bool three_roots = false;  // whether the cubic had a liquid-like and a vapour-like root
+    bool low_root = false;     // of those two, the phase is on the liquid-like one
     bool pseudo_root = false;  // a continued liquid on liquid_pseudo_root (the cubic had only a vapour-like root)
     bool has_temperature_derivatives = false;
     double log_free_volume = 0.0;       // ln(Z - B)
@@ -102,6 +103,10 @@ class PengRobinson {
     PengRobinsonPhase phase(const PengRobinsonTemperature &t, double P_Pa, std::span<const double> x,
                             CubicRoot root = CubicRoot::lowest_gibbs, bool temperature_derivatives = true,
                             std::span<double> psi = {}) const;
+
+    // Adds the temperature derivatives of a_mix to a phase found without them.
+    void add_temperature_derivatives(const PengRobinsonTemperature &t, std::span<const double> x,
+                                     PengRobinsonPhase &ph) const;
 
     // ln phi_i of every component in the phase.
     void ln_fugacity_coefficients(const PengRobinsonTemperature &t, double P_Pa, std::span<const double> x,
@@ -154,6 +159,7 @@ class PengRobinsonAtTP final : public FugacityAtTP {
     // The cubic has a liquid and a vapour root and the liquid root has the lower Gibbs energy, or the only root is
     // denser than kDenseLiquidVolumeRatio covolumes.
     bool takes_liquid_state(std::span<const double> x) override;
+    bool same_state_for_every_kind() const override { return true; }
 
     const PengRobinson &eos() const { return eos_; }
     const PengRobinsonTemperature &temperature_terms() const { return t_; }

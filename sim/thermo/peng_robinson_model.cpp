@@ -32,6 +32,38 @@ std::string upper(std::string_view s) {
     return out;
 }
 
+// A phase found at one temperature and pressure, kept with its composition: the phases of a flash's answer are asked
+// for again and again (their kinds, their K-values with temperature slopes, their composition derivatives, their
+// enthalpies), each time at the same composition, where the cubic need not be solved again. Only an equal
+// composition, temperature and pressure find it, so a kept phase is the phase that would be computed.
+struct KeptPhase {
+    int size = -1;
+    double T_K = 0.0, P_Pa = 0.0;
+    CubicRoot root = CubicRoot::lowest_gibbs;  // the root asked for
+    PengRobinsonPhase phase;
+    std::array<double, max_components> x{};
+
+    // Whether the phase is the one on the root asked for: the same request, or a root that the request's rule
+    // picks from what this phase shows of the cubic (its pseudo-root aside).
+    bool serves(CubicRoot asked) const {
+        if (asked == root) return true;
+        if (phase.pseudo_root) return false;
+        // One root: every request takes it, except a continued liquid, which may take its pseudo-root instead.
+        if (!phase.three_roots) return asked != CubicRoot::continued_liquid;
+        // Two roots: which of them the root of lower Gibbs energy is shows only on a phase asked for it.
+        switch (asked) {
+            case CubicRoot::liquid:
+            case CubicRoot::continued_liquid:
+                return phase.low_root;
+            case CubicRoot::vapour:
+                return !phase.low_root;
+            case CubicRoot::lowest_gibbs:
+                return false;
+        }
+        return false;
+    }
+};
+
 // The equation of state of the last mixture and temperature seen on this thread. The key holds the constants
 // themselves, not only the component addresses, so that a rebuilt component table cannot hand out stale values.
 struct EosCache {
@@ -43,6 +75,32 @@ struct EosCache {
     std::vector<double> kij;
     std::vector<double> scratch;  // composition and temperature derivatives of ln phi
     PengRobinsonTemperature t;
+    std::array<KeptPhase, 4> kept;
+    std::size_t next_kept = 0;
+
+    // The phase of composition x on the given root at the cache's temperature, with the temperature derivatives
+    // of a_mix where asked for.
+    PengRobinsonPhase phase(double P_Pa, std::span<const double> x, CubicRoot root, bool temperature_derivatives) {
+        const auto n = static_cast<std::size_t>(size);
+        for (KeptPhase &k : kept) {
+            if (k.size != size || k.T_K != t.T_K || k.P_Pa != P_Pa || !k.serves(root) ||
+                !std::equal(k.x.begin(), k.x.begin() + n, x.begin())) {
+                continue;
+            }
+            if (temperature_derivatives && !k.phase.has_temperature_derivatives)
+                eos.add_temperature_derivatives(t, x, k.phase);
+            return k.phase;
+        }
+        KeptPhase &k = kept[next_kept];
+        next_kept = (next_kept + 1) % kept.size();
+        k.size = size;
+        k.T_K = t.T_K;
+        k.P_Pa = P_Pa;
+        k.root = root;
+        std::copy(x.begin(), x.begin() + n, k.x.begin());
+        k.phase = eos.phase(t, P_Pa, x, root, temperature_derivatives);
+        return k.phase;
+    }
 
     bool holds(const Mixture &m) const {
         if (m.size != size || version != interaction_version()) return false;
@@ -76,6 +134,7 @@ struct EosCache {
         eos.assign(std::span<const PengRobinsonComponent>(constants.data(), n), kij);
         scratch.assign(3 * n + n * n, 0.0);
         t.T_K = -1.0;
+        for (KeptPhase &k : kept) k.size = -1;
     }
 };
 
@@ -130,13 +189,9 @@ void PengRobinsonModel::ln_fugacity_coefficients(const Mixture &m, Phase phase, 
                                                  std::span<const double> x, std::span<double> ln_phi,
                                                  std::span<double> d_ln_phi_dT) const {
     EosCache &c = cache_for(m, T_K);
-    if (d_ln_phi_dT.empty()) {
-        c.eos.ln_fugacity_coefficients(c.t, P_Pa, x, root_of(phase), ln_phi);
-        return;
-    }
-    const PengRobinsonPhase ph = c.eos.phase(c.t, P_Pa, x, root_of(phase), true);
+    const PengRobinsonPhase ph = c.phase(P_Pa, x, root_of(phase), !d_ln_phi_dT.empty());
     c.eos.ln_fugacity_coefficients(c.t, P_Pa, x, ph, ln_phi);
-    c.eos.ln_fugacity_derivatives(c.t, P_Pa, x, ph, {}, d_ln_phi_dT, c.scratch);
+    if (!d_ln_phi_dT.empty()) c.eos.ln_fugacity_derivatives(c.t, P_Pa, x, ph, {}, d_ln_phi_dT, c.scratch);
 }
 
 void PengRobinsonModel::incipient_ln_fugacity_coefficients(const Mixture &m, Phase phase, double T_K, double P_Pa,
@@ -144,7 +199,7 @@ void PengRobinsonModel::incipient_ln_fugacity_coefficients(const Mixture &m, Pha
                                                            std::span<double> d_ln_phi_dT) const {
     if (phase == Phase::vapour) return ln_fugacity_coefficients(m, phase, T_K, P_Pa, x, ln_phi, d_ln_phi_dT);
     EosCache &c = cache_for(m, T_K);
-    const PengRobinsonPhase ph = c.eos.phase(c.t, P_Pa, x, CubicRoot::continued_liquid, !d_ln_phi_dT.empty());
+    const PengRobinsonPhase ph = c.phase(P_Pa, x, CubicRoot::continued_liquid, !d_ln_phi_dT.empty());
     c.eos.ln_fugacity_coefficients(c.t, P_Pa, x, ph, ln_phi);
     if (!d_ln_phi_dT.empty()) c.eos.ln_fugacity_derivatives(c.t, P_Pa, x, ph, {}, d_ln_phi_dT, c.scratch);
 }
@@ -152,7 +207,7 @@ void PengRobinsonModel::incipient_ln_fugacity_coefficients(const Mixture &m, Pha
 double PengRobinsonModel::molar_enthalpy(const Mixture &m, Phase phase, double T_K, double P_Pa,
                                          std::span<const double> x, double *dh_dT) const {
     EosCache &c = cache_for(m, T_K);
-    const PengRobinsonPhase ph = c.eos.phase(c.t, P_Pa, x, root_of(phase));
+    const PengRobinsonPhase ph = c.phase(P_Pa, x, root_of(phase), true);
     double h = c.eos.enthalpy_departure(c.t, P_Pa, ph);
     double cp = dh_dT ? c.eos.heat_capacity_departure(c.t, P_Pa, ph) : 0.0;
     for (int i = 0; i < m.size; ++i) {
@@ -192,35 +247,32 @@ void PengRobinsonModel::ln_fugacity_composition_derivatives(const Mixture &m, Ph
                                                             std::span<const double> x, std::span<double> ln_phi,
                                                             std::span<double> d_ln_phi_dn) const {
     EosCache &c = cache_for(m, T_K);
-    const PengRobinsonPhase ph = c.eos.phase(c.t, P_Pa, x, root_of(phase), false);
+    const PengRobinsonPhase ph = c.phase(P_Pa, x, root_of(phase), false);
     c.eos.ln_fugacity_coefficients(c.t, P_Pa, x, ph, ln_phi);
     c.eos.ln_fugacity_derivatives(c.t, P_Pa, x, ph, d_ln_phi_dn, {}, c.scratch);
 }
 
 Phase PengRobinsonModel::single_phase_kind(const Mixture &m, double T_K, double P_Pa, std::span<const double> x) const {
     EosCache &c = cache_for(m, T_K);
-    const PengRobinsonPhase ph = c.eos.phase(c.t, P_Pa, x);
+    const PengRobinsonPhase ph = c.phase(P_Pa, x, CubicRoot::lowest_gibbs, true);
     return c.eos.phase_identification(c.t, ph) > 1.0 ? Phase::liquid : Phase::vapour;
 }
 
 bool PengRobinsonModel::takes_liquid_state(const Mixture &m, double T_K, double P_Pa, std::span<const double> x) const {
     EosCache &c = cache_for(m, T_K);
-    const PengRobinsonPhase stable = c.eos.phase(c.t, P_Pa, x, CubicRoot::lowest_gibbs, false);
+    const PengRobinsonPhase stable = c.phase(P_Pa, x, CubicRoot::lowest_gibbs, false);
     if (!stable.three_roots) return stable.Z < kDenseLiquidVolumeRatio * stable.B;
-    return stable.Z < c.eos.phase(c.t, P_Pa, x, CubicRoot::vapour, false).Z;
+    return stable.low_root;  // below the vapour root
 }
 
 Phase PengRobinsonModel::present_phase_kind(const Mixture &m, Phase named, double T_K, double P_Pa,
                                             std::span<const double> x) const {
     EosCache &c = cache_for(m, T_K);
-    const PengRobinsonPhase stable = c.eos.phase(c.t, P_Pa, x, CubicRoot::lowest_gibbs, false);
-    if (!stable.three_roots) {
-        // One root: a liquid is on it unless it is vapour-like, where the liquid's pseudo-root would stand in.
-        if (named == Phase::liquid && c.eos.phase(c.t, P_Pa, x, CubicRoot::liquid, false).pseudo_root)
-            return Phase::vapour;
-        return named;
-    }
-    return stable.Z < c.eos.phase(c.t, P_Pa, x, CubicRoot::vapour, false).Z ? Phase::liquid : Phase::vapour;
+    const PengRobinsonPhase stable = c.phase(P_Pa, x, CubicRoot::lowest_gibbs, false);
+    // One root: both kinds take it (a phase named liquid is never put on the pseudo-root of an incipient liquid
+    // here), so the named kind stands.
+    if (!stable.three_roots) return named;
+    return stable.low_root ? Phase::liquid : Phase::vapour;
 }
 
 const PengRobinsonModel &peng_robinson_model() {

@@ -71,6 +71,7 @@ class PengRobinsonModelAtTP final : public FugacityAtTP {
                    std::span<double> dln_phi_dn) override;
     Phase single_phase_kind(std::span<const double> x) override;
     bool takes_liquid_state(std::span<const double> x) override;
+    bool same_state_for_every_kind() const override { return true; }
 
   private:
     void *eos();  // the equation of state of the mixture at T, held by the per-thread store

@@ -79,22 +79,23 @@ class TrialSearch {
         return sum;
     }
 
-    // Whether the trial has fallen onto the feed, or onto the other phase of its split where one is given (at a
-    // stationary point W of a phase on the tangent plane is that phase itself, unnormalised).
-    bool is_trivial() const {
+    // How far the trial is from the feed, or from the other phase of its split where one is given (at a
+    // stationary point W of a phase on the tangent plane is that phase itself, unnormalised): the smaller
+    // sum (ln W_i - ln x_i)^2.
+    double trivial_distance() const {
         double r = 0.0, r_other = 0.0;
         for (std::size_t i = 0; i < n_; ++i) {
             if (z_[i] > 0.0) r += (lnW_[i] - ln_z_[i]) * (lnW_[i] - ln_z_[i]);
         }
-        if (r < kTrivial) return true;
-        if (ln_other_.empty()) return false;
+        if (ln_other_.empty()) return r;
         // A component absent from the split's feed stands in both phases at the smallest fraction, not in the
         // ratio of its fugacities: it is left out.
         for (std::size_t i = 0; i < n_; ++i) {
             if (z_[i] > kTiny) r_other += (lnW_[i] - ln_other_[i]) * (lnW_[i] - ln_other_[i]);
         }
-        return r_other < kTrivial;
+        return std::min(r, r_other);
     }
+    bool is_trivial() const { return trivial_distance() < kTrivial; }
 
     // ln W <- d - ln phi(w), with an extrapolation along the dominant eigenvector every fifth step.
     bool substitute(Trial &trial, int &iterations) {
@@ -203,7 +204,7 @@ TrialPhase tangent_plane_trial(FugacityAtTP &model, std::span<const double> z, s
     const std::size_t n = z.size();
     ScratchArena arena;
     std::span<double> d = arena.take(n);
-    model.ln_phi(model.single_phase_kind(z), z, d);
+    model.ln_phi_of_own_kind(z, d);
     for (std::size_t i = 0; i < n; ++i) d[i] += std::log(std::max(z[i], kTiny));
     TrialSearch search(model, z, d);
     int iterations = 0;
@@ -215,13 +216,17 @@ TrialPhase tangent_plane_trial(FugacityAtTP &model, std::span<const double> z, s
 }
 
 StabilityResult tangent_plane_stability(FugacityAtTP &model, std::span<const double> z, std::span<const double> k_start,
-                                        const StabilityTrials &trials) {
+                                        const StabilityTrials &trials, std::span<const double> tangent_plane) {
     const std::size_t n = z.size();
     StabilityResult result;
     ScratchArena arena;
     std::span<double> d = arena.take(n), W0 = arena.take(n), Wp = arena.take(n);
-    model.ln_phi(model.single_phase_kind(z), z, d);
-    for (std::size_t i = 0; i < n; ++i) d[i] += std::log(std::max(z[i], kTiny));
+    if (tangent_plane.size() == n) {
+        std::copy(tangent_plane.begin(), tangent_plane.end(), d.begin());
+    } else {
+        model.ln_phi_of_own_kind(z, d);
+        for (std::size_t i = 0; i < n; ++i) d[i] += std::log(std::max(z[i], kTiny));
+    }
 
     TrialSearch search(model, z, d, trials.other_phase);
     Trial found[2];
