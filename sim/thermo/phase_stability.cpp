@@ -15,6 +15,8 @@ constexpr int kMaxNewton = 30;
 constexpr double kStationary = 1e-20;  // sum of squared changes of ln W at a stationary point
 constexpr double kUnstable = -1e-8;    // tangent-plane distance below which a trial phase means a split
 constexpr double kTrivial = 1e-8;      // sum (ln W - ln z)^2 of a trial that has fallen onto the feed
+constexpr double kNearTrivial = 1e-4;  // the same sum of a trial that is falling onto it, fast
+constexpr double kApproach = 2e-2;     // and of the step before
 constexpr double kDecisive = -1e-3;    // a distance this low leaves no doubt; the trial is good enough
 constexpr double kTiny = 1e-300;
 
@@ -99,6 +101,7 @@ class TrialSearch {
 
     // ln W <- d - ln phi(w), with an extrapolation along the dominant eigenvector every fifth step.
     bool substitute(Trial &trial, int &iterations) {
+        double previous_norm = 0.0, previous_distance = 1e300;
         for (int it = 1; it <= kMaxSubstitutions; ++it) {
             ++iterations;
             normalise();
@@ -121,10 +124,21 @@ class TrialSearch {
                 W_[i] = std::exp(lnW_[i]);
                 last_step_[i] = step_[i];
             }
-            if (is_trivial()) {
+            const double distance_to_trivial = trivial_distance();
+            // Falling onto the trivial solution: there already, or within kNearTrivial of it after a step from
+            // within kApproach that shrank at least tenfold from the one before. The substitution contracts there
+            // by that factor or more, so its remaining path is a small part of its distance from the trivial
+            // solution, and no other stationary point lies that close: one would make the substitution contract
+            // slowly (a stationary point nearby is a nearly singular Hessian of tm, an eigenvalue of the
+            // substitution near 1). tm is then non-negative as well, as it is near a stable phase.
+            if (distance_to_trivial < kTrivial ||
+                (distance_to_trivial < kNearTrivial && previous_distance < kApproach && norm < 1e-2 * previous_norm &&
+                 trial.tm >= 0.0)) {
                 trial.trivial = true;
                 return true;
             }
+            previous_distance = distance_to_trivial;
+            previous_norm = norm;
             if (norm < kStationary) return true;
             // A decisive split needs no exact trial: it only seeds the flash.
             if (trial.tm < kDecisive && norm < 1e-4) return true;
