@@ -142,6 +142,11 @@ SaturationResult dew_temperature(const PropertyMethod &method, const Mixture &m,
     const SaturationResult water = solve(p, T_start_K, Condition::dew_free_water);
     if (dry <= 0) return water;
     const SaturationResult first_liquid = solve(p, T_start_K, Condition::dew_first_liquid);
+    // A search that failed tells no temperature (it reports its start): the boundary found stands alone, and its
+    // state is checked where it is used. (A dry part that never condenses beside water, a light gas, has no dew
+    // point of a first liquid.)
+    if (first_liquid.status != 0 && water.status == 0) return water;
+    if (water.status != 0 && first_liquid.status == 0) return first_liquid;
     return first_liquid.T_K >= water.T_K ? first_liquid : water;
 }
 

@@ -281,6 +281,29 @@ TEST(PengRobinsonEngine, FreeWaterVapourFractionWithoutABubblePointIsReachedFrom
     }
 }
 
+// A light gas beside free water (campaign seed 14, case 2: ethane and water at 0.86 bar) has no dew point of a
+// first liquid: the search for one fails, and the dew point is where free water condenses. From a start above
+// that point, as the block's Newton gives it, the failed search's start is no dew point, and the vapour fraction
+// between is reached all the same.
+TEST(PengRobinsonEngine, FreeWaterDewPointOfALightGasIsWhereWaterCondensesFromAnyStart) {
+    const std::vector<const char *> names{"ETHANE", "WATER"};
+    const std::vector<double> z{0.163144, 0.836856};
+    const Mixture m = mixture_of(names);
+    const PropertyMethod method = resolve_property_method(kPengRobinson, m);
+    FlashOptions options;
+    options.water = 1;
+    const double P = 0.8585604 * kBar;
+    for (const double start : {300.0, 400.0, 452.7}) {
+        const SaturationResult dew = dew_temperature(method, m, z, P, start, options);
+        ASSERT_EQ(dew.status, 0) << start;
+        EXPECT_NEAR(dew.T_K, 363.56, 0.05) << start;
+        const FlashResult r = flash_vf(method, m, z, 0.937079, P, start, options);
+        ASSERT_EQ(r.status, 0) << start;
+        EXPECT_LT(r.T_K, dew.T_K);
+        EXPECT_NEAR(flash_tp(method, m, z, r.T_K, P, options).vapour_fraction, 0.937079, 1e-6) << start;
+    }
+}
+
 // Water left as a component of the equation of state forms a second liquid beside alkanes, which a
 // vapour-liquid flash cannot hold: status 1 with finite values, not a wrong split.
 TEST(PengRobinsonEngine, WaterAsASecondLiquidWithoutFreeWaterIsAFailureNotAWrongSplit) {
