@@ -42,13 +42,25 @@ struct Answer {
 // Why an answer is wrong by the model's own conditions, or empty when it is right.
 using AnswerCheck = std::string (*)(const Answer &answer);
 
+// The vapour fractions a feed takes over a window of temperatures at one pressure: one interval for each stretch
+// of temperatures where it splits (none where it splits nowhere in the window).
+struct FractionInterval {
+    double lo = 0, hi = 0;
+};
+using VapourFractionReach = std::vector<FractionInterval> (*)(const std::vector<const thermo::Component *> &cs,
+                                                              const std::vector<double> &z, int water, double T_lo_K,
+                                                              double T_hi_K, double P_Pa);
+
 struct ModelEntry {
-    const char *name;        // as a case file names it ("ideal", "peng-robinson")
-    double share;            // of the draw
-    const char *short_name;  // in the table
+    const char *name;                     // as a case file names it ("ideal", "peng-robinson")
+    double share;                         // of the draw
+    const char *short_name;               // in the table
     std::vector<std::string> components;  // drawn from; water is drawn with free water and where the model takes it
     bool water_without_free_water;        // water may be drawn into the mixture without a free-water phase
     AnswerCheck check;
+    // Where Raoult's law does not tell which vapour fractions the model's feeds reach (an equation of state near
+    // its highest two-phase pressure), the model's own reach for the draw; nullptr: Raoult's law.
+    VapourFractionReach reach = nullptr;
 };
 
 const std::vector<ModelEntry> &models();
@@ -78,6 +90,16 @@ std::string describe(const char *what, double got, double expected);
 thermo::Mixture mixture_of(const Answer &a);
 // Two molar enthalpies equal within 50 J/kmol and 1e-7 of their size.
 bool near_enthalpy(double a_J_kmol, double b_J_kmol);
+// A split of a feed: vapour, first liquid and free water per unit of feed, and the compositions of the phases
+// present (zeros for a phase that is not).
+struct Split {
+    double V = 0, L = 0, W = 0;
+    std::vector<double> x, y;
+};
+// The split at K-values K (y / x of each component in the vapour and the first liquid) and, with free water at
+// position `water` (or -1), Kw the vapour's mole fraction of water beside free water; water is then in no first
+// liquid, and in the vapour alone where no free water forms.
+Split split_at_k_values(const std::vector<double> &z, const std::vector<double> &K, double Kw, int water);
 // ln phi (or ln gamma + ln Psat/P) of a phase of composition x at the answer's temperature and pressure.
 using LnPhi = std::function<std::vector<double>(const std::vector<double> &x)>;
 // The lowest tangent-plane distance that successive substitution from each start finds against the phase z
@@ -85,9 +107,21 @@ using LnPhi = std::function<std::vector<double>(const std::vector<double> &x)>;
 double lowest_tangent_plane_distance(const LnPhi &ln_phi, const std::vector<double> &z, int excluded,
                                      const std::vector<std::vector<double>> &starts);
 
+// The lowest tangent-plane distance of a Peng-Robinson phase of composition c at T and P against trial phases
+// from Wilson's estimates in both directions, each component present nearly pure and the other phase of a split
+// (or none); free water's component (or -1) takes no part.
+double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, double T_K, double P_Pa,
+                                                   const std::vector<double> &c, const std::vector<double> *other,
+                                                   int water);
+
 // The vapour fraction of Raoult's law at T and P (free water at water's position, or -1), for the draw.
-double raoult_vapour_fraction(const std::vector<const thermo::Component *> &cs, const std::vector<double> &z,
-                              int water, double T_K, double P_Pa);
+double raoult_vapour_fraction(const std::vector<const thermo::Component *> &cs, const std::vector<double> &z, int water,
+                              double T_K, double P_Pa);
+
+// The Peng-Robinson vapour fractions by the campaign's own flash (peng_robinson_reach.cpp).
+std::vector<FractionInterval> peng_robinson_vapour_fractions(const std::vector<const thermo::Component *> &cs,
+                                                             const std::vector<double> &z, int water, double T_lo_K,
+                                                             double T_hi_K, double P_Pa);
 
 // The model checks.
 std::string check_raoult(const Answer &answer);

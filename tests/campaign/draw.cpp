@@ -49,6 +49,31 @@ std::string quantity(double value, const char *unit) {
     return text;
 }
 
+// A vapour fraction the model's own flash says the mixed feed reaches in the block's window at the pressure: the
+// one drawn by Raoult's law where it does; where the feed splits somewhere in the window but not at that
+// fraction, one drawn again within a stretch where it splits (its ends where the draw asked for 0 or 1 and the
+// stretch reaches them); where the feed splits nowhere in the window (beyond its highest two-phase pressure),
+// the block's pressure lowered by steps of 0.7 (and its window with it) until it does, down to 0.1 bar.
+template <typename Window>
+double reachable_vapour_fraction(Draw &d, VapourFractionReach reach, const std::vector<const thermo::Component *> &cs,
+                                 const std::vector<double> &z, int water, double vf, double u, double &P,
+                                 Window &&window, const double &t_lo, const double &t_hi) {
+    std::vector<FractionInterval> ranges = reach(cs, z, water, t_lo, t_hi, P);
+    while (ranges.empty() && P * 0.7 >= 1e4) {
+        P *= 0.7;
+        window();
+        ranges = reach(cs, z, water, t_lo, t_hi, P);
+    }
+    for (const FractionInterval &r : ranges)
+        if (vf >= r.lo && vf <= r.hi) return vf;
+    if (ranges.empty()) return vf;
+    const FractionInterval widest = *std::max_element(
+        ranges.begin(), ranges.end(), [](const auto &a, const auto &b) { return a.hi - a.lo < b.hi - b.lo; });
+    if (u < 0.1 && widest.lo == 0.0) return 0.0;
+    if (u >= 0.1 && u < 0.2 && widest.hi == 1.0) return 1.0;
+    return d.uniform(widest.lo, widest.hi);
+}
+
 }  // namespace
 
 DrawnCase draw_case(uint64_t seed, int index) {
@@ -116,17 +141,56 @@ DrawnCase draw_case(uint64_t seed, int index) {
     for (double &v : z) v /= zsum;
 
     // The block between 0.1 and 100 bar; its temperatures around the mixed feed's bubble and dew points.
-    const double P = 1e4 * std::pow(10.0, d.uniform(0.0, 3.0));
+    double P = 1e4 * std::pow(10.0, d.uniform(0.0, 3.0));
     // No liquid far below its freezing point: the block stays above 0.4 Tc of the heaviest component with 1 % of
     // the feed (the melting points of the built-in hydrocarbons, aromatics and water lie at 0.35-0.5 Tc).
     double heaviest_tc = 0;
     for (std::size_t i = 0; i < n; ++i)
         if (z[i] >= 0.01) heaviest_tc = std::max(heaviest_tc, cs[i]->tc_K);
     const double lowest = std::max(100.0, 0.4 * heaviest_tc), highest = 700.0;
-    const double bubble = raoult_temperature(cs, z, P, true, lowest, highest);
-    const double dew = raoult_temperature(cs, z, P, false, lowest, highest);
-    const double t_lo = std::clamp(std::min(bubble, dew) - 30.0, lowest, highest - 50.0);
-    const double t_hi = std::clamp(std::max(bubble, dew) + 30.0, t_lo + 50.0, highest);
+    double t_lo = 0, t_hi = 0;
+    auto window = [&] {
+        const double bubble = raoult_temperature(cs, z, P, true, lowest, highest);
+        const double dew = raoult_temperature(cs, z, P, false, lowest, highest);
+        t_lo = std::clamp(std::min(bubble, dew) - 30.0, lowest, highest - 50.0);
+        t_hi = std::clamp(std::max(bubble, dew) + 30.0, t_lo + 50.0, highest);
+    };
+    window();
+    int water_position = -1;
+    for (std::size_t i = 0; i < n; ++i)
+        if (out.free_water && names[i] == "WATER") water_position = static_cast<int>(i);
+
+    std::string specification;
+    switch (out.spec) {
+        case SpecKind::temperature:
+            specification = "temperature = " + quantity(d.uniform(t_lo, t_hi), "K");
+            break;
+        case SpecKind::adiabatic:
+            specification = "heat_duty = \"0 W\"";
+            break;
+        case SpecKind::heat_duty:
+            specification = "heat_duty = " + quantity(zsum * d.uniform(-8e6, 8e6), "W");
+            break;
+        case SpecKind::vapour_fraction: {
+            // Within what the mixed feed reaches over the block's temperature window by Raoult's law, so that
+            // no bubble point lies far below the heavy components' melting points; the ends now and then exactly.
+            // A model whose feeds reach other fractions than Raoult's law says (an equation of state near its
+            // highest two-phase pressure) has the fraction checked by the campaign's own flash of it.
+            const double vf_lo = raoult_vapour_fraction(cs, z, water_position, t_lo, P);
+            const double vf_hi = raoult_vapour_fraction(cs, z, water_position, t_hi, P);
+            const double u = d.uniform();
+            double vf = u < 0.1 ? 0.0 : u < 0.2 ? 1.0 : d.uniform(0.0, 1.0);
+            if (vf == 0.0 && vf_lo > 0) vf = d.uniform(vf_lo, vf_hi);
+            if (vf == 1.0 && vf_hi < 1) vf = d.uniform(vf_lo, vf_hi);
+            vf = std::clamp(vf, vf_lo, vf_hi);
+            if (model.reach)
+                vf = reachable_vapour_fraction(d, model.reach, cs, z, water_position, vf, u, P, window, t_lo, t_hi);
+            char text[64];
+            std::snprintf(text, sizeof text, "vapour_fraction = %g", vf);
+            specification = text;
+            break;
+        }
+    }
 
     std::ostringstream t;
     t << "block = \"C" << index << "\"\n";
@@ -140,34 +204,8 @@ DrawnCase draw_case(uint64_t seed, int index) {
           : out.spec == SpecKind::vapour_fraction ? "vapour-fraction"
                                                   : "enthalpy")
       << "\"\n\n[outlets]\nproducts = \"vapour-liquid\"\nstreams = [\"VAP\", \"LIQ\""
-      << (out.free_water ? ", \"FW\"" : "") << "]\n\n[specifications]\npressure = " << quantity(P, "Pa") << "\n";
-    switch (out.spec) {
-        case SpecKind::temperature:
-            t << "temperature = " << quantity(d.uniform(t_lo, t_hi), "K") << "\n";
-            break;
-        case SpecKind::adiabatic:
-            t << "heat_duty = \"0 W\"\n";
-            break;
-        case SpecKind::heat_duty:
-            t << "heat_duty = " << quantity(zsum * d.uniform(-8e6, 8e6), "W") << "\n";
-            break;
-        case SpecKind::vapour_fraction: {
-            // Within what the mixed feed reaches over the block's temperature window by Raoult's law, so that
-            // no bubble point lies far below the heavy components' melting points; the ends now and then exactly.
-            int water_position = -1;
-            for (std::size_t i = 0; i < n; ++i)
-                if (out.free_water && names[i] == "WATER") water_position = static_cast<int>(i);
-            const double vf_lo = raoult_vapour_fraction(cs, z, water_position, t_lo, P);
-            const double vf_hi = raoult_vapour_fraction(cs, z, water_position, t_hi, P);
-            const double u = d.uniform();
-            double vf = u < 0.1 ? 0.0 : u < 0.2 ? 1.0 : d.uniform(0.0, 1.0);
-            if (vf == 0.0 && vf_lo > 0) vf = d.uniform(vf_lo, vf_hi);
-            if (vf == 1.0 && vf_hi < 1) vf = d.uniform(vf_lo, vf_hi);
-            vf = std::clamp(vf, vf_lo, vf_hi);
-            t << "vapour_fraction = " << vf << "\n";
-            break;
-        }
-    }
+      << (out.free_water ? ", \"FW\"" : "") << "]\n\n[specifications]\npressure = " << quantity(P, "Pa") << "\n"
+      << specification << "\n";
     for (int f = 0; f < feeds; ++f) {
         t << "\n[[feeds]]\nname = \"F" << f + 1 << "\"\ntemperature = " << quantity(d.uniform(t_lo, t_hi), "K")
           << "\npressure = " << quantity(std::min(1e7, P * d.uniform(1.0, 1.5)), "Pa") << "\nflows = { ";

@@ -7,8 +7,9 @@ namespace kolven::campaign {
 const std::vector<ModelEntry> &models() {
     // Peng-Robinson without interaction parameters is drawn with the components it describes: gases,
     // hydrocarbons and aromatics (alcohols and ketones with hydrocarbons split into liquids it cannot carry
-    // without them), with water as free water. The ideal model takes every built-in component. Peng-Robinson is
-    // half of the draw, the other models share the rest.
+    // without them), with water as free water; its vapour fractions are drawn from what the campaign's own flash
+    // of it reaches. The ideal model takes every built-in component. Peng-Robinson is half of the draw, the other
+    // models share the rest.
     static const std::vector<ModelEntry> table = {
         {"ideal", 0.25, "ideal",
          {"NITROGEN", "OXYGEN", "HYDROGEN", "CARBON-DIOXIDE", "HYDROGEN-SULFIDE", "METHANE", "ETHANE", "PROPANE",
@@ -19,7 +20,7 @@ const std::vector<ModelEntry> &models() {
          {"NITROGEN", "OXYGEN", "HYDROGEN", "CARBON-DIOXIDE", "HYDROGEN-SULFIDE", "METHANE", "ETHANE", "PROPANE",
           "N-BUTANE", "ISOBUTANE", "N-PENTANE", "N-HEXANE", "N-HEPTANE", "N-OCTANE", "N-DECANE", "BENZENE", "TOLUENE",
           "P-XYLENE"},
-         false, check_peng_robinson},
+         false, check_peng_robinson, peng_robinson_vapour_fractions},
         // NRTL with the components of its built-in pairs (nrtl_pairs.cpp), water in its liquid or as free water.
         {"nrtl", 0.25, "NRTL", {"METHANOL", "ETHANOL", "ACETONE", "BENZENE", "TOLUENE"}, true, check_nrtl},
     };

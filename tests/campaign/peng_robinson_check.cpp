@@ -28,6 +28,32 @@ struct Eos {
 
 }  // namespace
 
+double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, double T_K, double P_Pa,
+                                                   const std::vector<double> &c, const std::vector<double> *other,
+                                                   int water) {
+    const std::size_t n = c.size();
+    Eos eos(m, T_K, P_Pa);
+    std::vector<std::vector<double>> starts;
+    std::vector<double> vapour_like(n), liquid_like(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const thermo::Component &k = m[static_cast<int>(i)];
+        const double K = thermo::wilson_k(k.tc_K, k.pc_Pa, k.omega, T_K, P_Pa);
+        vapour_like[i] = c[i] * K;
+        liquid_like[i] = c[i] / K;
+    }
+    starts.push_back(vapour_like);
+    starts.push_back(liquid_like);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!(c[j] > 0) || static_cast<int>(j) == water) continue;
+        std::vector<double> pure(n, 1e-6);
+        pure[j] = 1;
+        starts.push_back(pure);
+    }
+    if (other) starts.push_back(*other);
+    return lowest_tangent_plane_distance([&eos](const std::vector<double> &x) { return eos.ln_phi(x); }, c, water,
+                                         starts);
+}
+
 std::string check_peng_robinson(const Answer &a) {
     const std::size_t n = a.z.size();
     const thermo::Mixture m = mixture_of(a);
@@ -82,27 +108,10 @@ std::string check_peng_robinson(const Answer &a) {
     // Stability of each phase of the answer.
     for (const auto &p : eos_phases) {
         if (!p.present) continue;
-        const std::vector<double> &c = p.outlet.fractions;
-        std::vector<std::vector<double>> starts;
-        std::vector<double> vapour_like(n), liquid_like(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const thermo::Component &k = *a.components[i];
-            const double K = thermo::wilson_k(k.tc_K, k.pc_Pa, k.omega, a.T_K, a.P_Pa);
-            vapour_like[i] = c[i] * K;
-            liquid_like[i] = c[i] / K;
-        }
-        starts.push_back(vapour_like);
-        starts.push_back(liquid_like);
-        for (std::size_t j = 0; j < n; ++j) {
-            if (!(c[j] > 0) || static_cast<int>(j) == a.water) continue;
-            std::vector<double> pure(n, 1e-6);
-            pure[j] = 1;
-            starts.push_back(pure);
-        }
         const OutletPhase &other = &p.outlet == &a.vapour ? a.liquid : a.vapour;
-        if (other.present && other.flow_kmol_s > 1e-9 * F) starts.push_back(other.fractions);
-        const double tpd = lowest_tangent_plane_distance([&eos](const std::vector<double> &x) { return eos.ln_phi(x); },
-                                                         c, a.water, starts);
+        const bool with_other = other.present && other.flow_kmol_s > 1e-9 * F;
+        const double tpd = peng_robinson_lowest_tangent_plane_distance(
+            m, a.T_K, a.P_Pa, p.outlet.fractions, with_other ? &other.fractions : nullptr, a.water);
         if (tpd < -1e-5)
             return describe((std::string(p.name) + " outlet's lowest tangent-plane distance").c_str(), tpd, 0.0);
     }

@@ -1,7 +1,7 @@
 // The ideal model's answer checked by an independent flash: Raoult's law with each component's vapour pressure,
 // the vapour an ideal gas, the liquid's enthalpy the ideal gas's less the enthalpy of vaporisation, and free water
-// (immiscible with the first liquid, steam-table water) at its saturation pressure. The split is a Rachford-Rice
-// equation solved by bisection, on the dry feed when free water is present.
+// (immiscible with the first liquid, steam-table water) at its saturation pressure. The split is the campaign's
+// own at given K-values (check_helpers.cpp).
 #include <cmath>
 #include <cstdio>
 
@@ -10,117 +10,20 @@
 namespace kolven::campaign {
 namespace {
 
-struct RaoultFlash {
-    double V = 0, L = 0, W = 0;  // vapour, first liquid, free water per feed
-    std::vector<double> x, y;
-};
-
-// Rachford-Rice on (0, 1): sum z (K - 1) / (1 + v (K - 1)) = 0, decreasing in v; K = infinity stands for a
-// component only the vapour holds. Returns v in [0, 1].
-double rachford_rice(const std::vector<double> &z, const std::vector<double> &K) {
-    auto f = [&](double v) {
-        double s = 0;
-        for (std::size_t i = 0; i < z.size(); ++i) {
-            if (z[i] == 0) continue;
-            s += std::isinf(K[i]) ? z[i] / v : z[i] * (K[i] - 1) / (1 + v * (K[i] - 1));
-        }
-        return s;
-    };
-    double bubble = 0, dew = 0;  // sum z K - 1 and sum z / K - 1
-    bool vapour_only = false;
-    for (std::size_t i = 0; i < z.size(); ++i) {
-        if (std::isinf(K[i]) && z[i] > 0) vapour_only = true;
-        bubble += std::isinf(K[i]) ? (z[i] > 0 ? 1e300 : 0.0) : z[i] * K[i];
-        dew += std::isinf(K[i]) ? 0.0 : z[i] / K[i];
-    }
-    if (!vapour_only && bubble <= 1) return 0;
-    if (dew <= 1) return 1;
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 200; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        (f(mid) > 0 ? lo : hi) = mid;
-    }
-    return 0.5 * (lo + hi);
-}
+using RaoultFlash = Split;
 
 RaoultFlash raoult_flash(const std::vector<const thermo::Component *> &cs, const std::vector<double> &z, int water,
                          double T, double P) {
-    const std::size_t n = z.size();
-    std::vector<double> K(n);
-    for (std::size_t i = 0; i < n; ++i) K[i] = vapour_pressure_Pa(*cs[i], T) / P;
-    RaoultFlash f;
-    f.x.assign(n, 0.0);
-    f.y.assign(n, 0.0);
-    auto split = [&](const std::vector<double> &zz, const std::vector<double> &KK, double v) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (zz[i] == 0) continue;
-            if (std::isinf(KK[i])) {
-                f.y[i] = zz[i] / v;
-                continue;
-            }
-            f.x[i] = zz[i] / (1 + v * (KK[i] - 1));
-            f.y[i] = KK[i] * f.x[i];
-        }
-    };
-    const double zw = water >= 0 ? z[static_cast<std::size_t>(water)] : 0.0;
-    if (water < 0 || zw == 0) {
-        const double v = rachford_rice(z, K);
-        split(z, K, v);
-        f.V = v;
-        f.L = 1 - v;
-        if (v >= 1) f.x.assign(n, 0.0), f.y = z;
-        if (v <= 0) f.y.assign(n, 0.0), f.x = z;
-        return f;
-    }
-    const auto w = static_cast<std::size_t>(water);
-    const double Kw = free_water_vapour_pressure_Pa(T) / P;
-    if (zw >= 1) {  // water alone
-        f.W = Kw < 1 ? 1 : 0;
-        f.V = 1 - f.W;
-        f.y[w] = f.V > 0 ? 1 : 0;
-        return f;
-    }
-    if (Kw < 1) {
-        // Free water present: the dry feed splits with K' = K / (1 - Kw), the vapour's water at y_w = Kw.
-        std::vector<double> dry(n), Kd(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            dry[i] = i == w ? 0.0 : z[i] / (1 - zw);
-            Kd[i] = i == w ? 1.0 : K[i] / (1 - Kw);
-        }
-        const double v = rachford_rice(dry, Kd);
-        const double V = v * (1 - zw) / (1 - Kw);
-        const double W = zw - V * Kw;
-        if (W >= 0) {
-            f.V = V;
-            f.W = W;
-            f.L = 1 - V - W;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (i == w) continue;
-                const double x = dry[i] / (1 + v * (Kd[i] - 1));
-                f.x[i] = v < 1 ? x : 0.0;
-                f.y[i] = v > 0 ? (v < 1 ? K[i] * x : z[i] / V) : 0.0;
-            }
-            if (V > 0) f.y[w] = Kw;
-            return f;
-        }
-    }
-    // No free water: all the water is in the vapour.
-    std::vector<double> Kv = K;
-    Kv[w] = INFINITY;
-    const double v = rachford_rice(z, Kv);
-    f.V = v;
-    f.L = 1 - v;
-    split(z, Kv, v);
-    if (v >= 1) f.x.assign(n, 0.0), f.y = z;
-    return f;
+    std::vector<double> K(z.size());
+    for (std::size_t i = 0; i < z.size(); ++i) K[i] = vapour_pressure_Pa(*cs[i], T) / P;
+    return split_at_k_values(z, K, free_water_vapour_pressure_Pa(T) / P, water);
 }
 
 struct PhaseEnthalpies {
     double vapour = 0, liquid = 0, water = 0;
 };
 
-PhaseEnthalpies enthalpies(const std::vector<const thermo::Component *> &cs, const RaoultFlash &f, double T,
-                           double P) {
+PhaseEnthalpies enthalpies(const std::vector<const thermo::Component *> &cs, const RaoultFlash &f, double T, double P) {
     PhaseEnthalpies h;
     for (std::size_t i = 0; i < cs.size(); ++i) {
         const double hig = thermo::ideal_gas_enthalpy(*cs[i], T).value;
@@ -139,8 +42,8 @@ double mixture_enthalpy(const RaoultFlash &f, const PhaseEnthalpies &h) {
 
 std::string compare_with_flashes(const Answer &a, double T1, double T2);
 
-double raoult_vapour_fraction(const std::vector<const thermo::Component *> &cs, const std::vector<double> &z,
-                              int water, double T_K, double P_Pa) {
+double raoult_vapour_fraction(const std::vector<const thermo::Component *> &cs, const std::vector<double> &z, int water,
+                              double T_K, double P_Pa) {
     return raoult_flash(cs, z, water, T_K, P_Pa).V;
 }
 
@@ -163,7 +66,8 @@ std::string check_raoult(const Answer &a) {
     // the equilibria just below and just above.
     int dry = 0;
     for (std::size_t i = 0; i < n; ++i) dry += static_cast<int>(i) != a.water && a.z[i] > 0 ? 1 : 0;
-    if (!off.empty() && dry == 1 && compare_with_flashes(a, a.T_K * (1 - 1e-9), a.T_K * (1 + 1e-9)).empty()) off.clear();
+    if (!off.empty() && dry == 1 && compare_with_flashes(a, a.T_K * (1 - 1e-9), a.T_K * (1 + 1e-9)).empty())
+        off.clear();
     return off;
 }
 
