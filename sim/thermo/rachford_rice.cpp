@@ -62,6 +62,7 @@ RachfordRiceSolution solve_rachford_rice(std::span<const double> z, std::span<co
     }
     double beta = start > lo && start < hi ? start : 0.5 * (lo + hi);
     RachfordRiceSolution s;
+    double previous_step = 0;  // the last Newton step, 0 after a bisection
     for (s.iterations = 1; s.iterations <= 100; ++s.iterations) {
         const ValueAndDerivative v = F(beta);
         if (v.g == 0) {
@@ -74,11 +75,22 @@ RachfordRiceSolution solve_rachford_rice(std::span<const double> z, std::span<co
             hi = beta;
         double next = beta - v.g / v.dg;
         const double tolerance = 1e-15 * std::max(beta, 1e-300);
-        if (std::abs(next - beta) <= tolerance) {  // a Newton step at the level of rounding: done
+        const double step = std::abs(next - beta);
+        if (step <= tolerance) {  // a Newton step at the level of rounding: done
             s.converged = true;
             break;
         }
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        const bool newton = next > lo && next < hi;
+        // Two Newton steps shrinking quadratically, with the step after this one (about step^3 / previous^2)
+        // a tenth of the tolerance: the next point is the root that another evaluation would only confirm.
+        if (newton && previous_step > 0 && step < 0.1 * previous_step &&
+            step * step * step <= 0.1 * tolerance * previous_step * previous_step) {
+            beta = next;
+            s.converged = true;
+            break;
+        }
+        previous_step = newton ? step : 0.0;
+        if (!newton) next = 0.5 * (lo + hi);
         beta = next;
         if (hi - lo <= tolerance) {
             s.converged = true;

@@ -27,6 +27,22 @@ TEST(RachfordRice, NineComponentSplitNearTheDewPoint) {
     EXPECT_NEAR(rachford_rice_function(z, K, 0, s.beta), 0.0, 1e-13);
 }
 
+// Newton's method stops on a point it has not evaluated once two steps have shrunk quadratically to where the
+// next is a tenth of the tolerance: from any start the root is the one the full iteration reaches, to rounding,
+// and a start a millionth away takes two evaluations.
+TEST(RachfordRice, EveryStartEndsOnTheSameRoot) {
+    const std::vector<double> z = {.0112, .8957, .0526, .0197, .0068, .0047, .0038, .0031, .0024};
+    const std::vector<double> K = {0.9, 2.7, 0.38, 0.098, 0.038, 0.024, 0.075, 0.00019, 0.0007};
+    const double root = 0.964872854762834;
+    for (const double start : {-1.0, 0.01, 0.5, 0.9, 0.999, root - 1e-3, root + 1e-6}) {
+        const RachfordRiceSolution s = solve_rachford_rice(z, K, 0, start);
+        EXPECT_TRUE(s.converged) << start;
+        EXPECT_NEAR(s.beta, root, 1e-15) << start;
+        EXPECT_NEAR(rachford_rice_function(z, K, 0, s.beta), 0.0, 1e-13) << start;
+    }
+    EXPECT_EQ(solve_rachford_rice(z, K, 0, root + 1e-6).iterations, 2);
+}
+
 TEST(RachfordRice, SinglePhaseFeedsGiveTheEnds) {
     const std::vector<double> z = {0.5, 0.5};
     EXPECT_EQ(rachford_rice(z, std::vector<double>{0.5, 0.9}), 0.0);  // subcooled
