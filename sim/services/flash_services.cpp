@@ -64,8 +64,6 @@ thermo::FlashOptions options_for(int64_t water_position, int64_t nc, double ftol
     return o;
 }
 
-// The result's compositions and K-values into the caller's arrays; false when any value there or in the
-// result's scalars is not a number (the caller then writes its failure values over them).
 // The mixture and method of the component list IDX and descriptor PMETH, built on the first call with them and
 // kept while the calls repeat them; nullptr when the list is empty, too long or names an unknown component.
 const kolven::standin::detail::FlashSetup *flash_setup(const kvn_int *IDX, int64_t nc, const kvn_int *PMETH) {
@@ -82,6 +80,8 @@ const kolven::standin::detail::FlashSetup *flash_setup(const kvn_int *IDX, int64
     return &kept;
 }
 
+// The result's compositions and K-values into the caller's arrays; false when any value there or in the
+// result's scalars is not a number (the caller then writes its failure values over them).
 bool copy_if_finite(const thermo::FlashResult &r, int64_t nc, kvn_real *x, kvn_real *y, kvn_real *k) {
     // One sum of everything: a value that is not a number makes it so (the compositions are fractions and the
     // K-values below e^710 each, so the sum itself does not overflow).

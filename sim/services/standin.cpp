@@ -39,8 +39,16 @@ thermo::Composition normalised_composition(const double *c, int64_t nc) {
     const int64_t n = std::clamp<int64_t>(nc, 0, thermo::max_components);
     double sum = 0;
     for (int64_t i = 0; i < n; ++i) {
-        z[static_cast<size_t>(i)] = std::isfinite(c[i]) ? std::abs(c[i]) : 0.0;
+        z[static_cast<size_t>(i)] = std::abs(c[i]);
         sum += z[static_cast<size_t>(i)];
+    }
+    // A sum that is a finite number has no infinity or NaN in it; otherwise those entries count as zero.
+    if (!std::isfinite(sum)) {
+        sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            z[static_cast<size_t>(i)] = std::isfinite(c[i]) ? std::abs(c[i]) : 0.0;
+            sum += z[static_cast<size_t>(i)];
+        }
     }
     if (sum > 0 && std::isfinite(sum)) {
         for (int64_t i = 0; i < n; ++i) z[static_cast<size_t>(i)] /= sum;
