@@ -23,6 +23,9 @@ struct Problem {
     std::span<const double> z;
     double P_Pa;
     const FlashOptions &options;
+    // Whether the fugacity flash checks a split against nearly pure trial phases (see check_split of
+    // fugacity_flash.h): a temperature search leaves it out of iterates it does not keep.
+    bool check_split = true;
 
     int n() const { return m.size; }
     // The free-water position when free water is possible for this feed, else -1.

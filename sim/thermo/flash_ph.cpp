@@ -7,6 +7,7 @@
 
 #include "thermo/fixed_k_enthalpy.h"
 #include "thermo/flash_internal.h"
+#include "thermo/fugacity_equilibrium.h"
 
 namespace kolven::thermo {
 
@@ -58,20 +59,47 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
     // A composition-independent model evaluates its correlations once per temperature, and not at all for the
     // last tiny steps (fixed_k_enthalpy.h).
     const bool fixed_k = method.mixture->composition_independent();
+    const bool free_water = p.water() >= 0 && z[static_cast<size_t>(p.water())] > 0;
     detail::FixedKEnthalpyPoints points(p);
+    // Without free water, the fugacity flashes of the search leave out the check of their split against nearly
+    // pure trial phases: only the answer's state is kept, and its split is checked once the search has ended
+    // (where the check fails, the search goes on from there with every flash checked). With free water the
+    // dry feed's flash is only the start of the substitution that places water, and keeps its check.
+    detail::Problem iterate = p;
+    iterate.check_split = fixed_k || free_water;
     // The set of phases present at each evaluation: the last two before an answer that was not evaluated itself.
     int regime = -1, previous_regime = -1;
     auto residual = [&](double T) {
-        if (fixed_k)
+        if (fixed_k) {
             points.evaluate(T, s, true);
-        else
-            detail::equilibrium_at(p, T, s, true, true);
+        } else {
+            detail::predict_split(p, T, s);
+            detail::equilibrium_at(iterate, T, s, true, true);
+        }
         previous_regime = regime;
         regime = phases_present(s);
         return ValueAndSlope{s.H - H_J_per_kmol, s.dH};
     };
     // Enthalpies are compared on the scale of |H| or of cp T of a gas near ambient, whichever is larger.
     const double residual_tolerance = options.tolerance * std::max(std::abs(H_J_per_kmol), 1.0e7);
+    // Newton again from T0 with every point evaluated and every split checked: where an answer taken without an
+    // evaluation of its own misses its enthalpy, or where its split fails the check that the search left out.
+    auto search_evaluated = [&](double T0) {
+        auto evaluated = [&](double T) {
+            detail::equilibrium_at(p, T, s, true, true);
+            return ValueAndSlope{s.H - H_J_per_kmol, s.dH};
+        };
+        const detail::SearchResult again =
+            detail::search_temperature(evaluated, T0, lowest_temperature_K, highest_temperature_K, options.tolerance,
+                                       std::max(options.max_iterations, 100), false, residual_tolerance, false);
+        if (!again.evaluated) detail::equilibrium_at(p, again.T_K, s, false, true);
+        return again.converged && !again.jump;
+    };
+    // The early stops on quadratic convergence serve the composition-independent models only. The enthalpy's slope
+    // is exact for the others too (the split's sensitivities at equal fugacities), but the stops judge the error
+    // left from the last two steps, which misses where the first step is long: a liquid from 30 K below was taken
+    // 5e-7 K from its root, 25 times the error judged, and the step they save is a flash at the answer all the
+    // same.
     const detail::SearchResult r =
         detail::search_temperature(residual, T_start_K, lowest_temperature_K, highest_temperature_K, options.tolerance,
                                    std::max(options.max_iterations, 100), false, residual_tolerance, fixed_k);
@@ -94,26 +122,18 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
         if (converged && !r.evaluated && (phases_present(s) != regime || regime != previous_regime)) {
             detail::State check = s;
             detail::equilibrium_at(p, r.T_K, check, true, true);
-            if (std::abs(check.H - H_J_per_kmol) > checked_residual * residual_tolerance) {
-                auto evaluated = [&](double T) {
-                    detail::equilibrium_at(p, T, s, true, true);
-                    return ValueAndSlope{s.H - H_J_per_kmol, s.dH};
-                };
-                const detail::SearchResult again = detail::search_temperature(
-                    evaluated, r.T_K, lowest_temperature_K, highest_temperature_K, options.tolerance,
-                    std::max(options.max_iterations, 100), false, residual_tolerance, false);
-                converged = again.converged && !again.jump;
-                if (!again.evaluated) detail::equilibrium_at(p, again.T_K, s, false, true);
-            }
+            if (std::abs(check.H - H_J_per_kmol) > checked_residual * residual_tolerance)
+                converged = search_evaluated(r.T_K);
         }
     } else if (!r.evaluated) {
         detail::equilibrium_at(p, r.T_K, s, false, false);
+    } else if (converged && !iterate.check_split && !detail::fugacity_split_is_stable(p, s)) {
+        converged = search_evaluated(r.T_K);
     }
     if (!converged && !r.jump) detail::evaluate_enthalpy(p, s);
     // Another temperature of the same enthalpy is a wrong answer only where the search could have gone to it: an
     // answer at the start temperature, taken at the first evaluation, is the caller's own (a host flashing a state
     // it made at that temperature, as a block's initialisation does with its outlet estimates).
-    const bool free_water = p.water() >= 0 && z[static_cast<size_t>(p.water())] > 0;
     const bool at_start = r.iterations == 1 && r.evaluated && s.T_K == T_start_K;
     if (converged && !r.jump && !fixed_k && free_water && !at_start &&
         enthalpy_reached_elsewhere(p, s.T_K, H_J_per_kmol))

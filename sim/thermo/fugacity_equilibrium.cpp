@@ -34,6 +34,7 @@ FugacityFlashResult fugacity_flash_of(const Problem &p, std::span<const double> 
     // Water inside the mixture model gets a trial phase of its own (with free water the dry feed has none).
     FugacityFlashOptions options;
     options.water = p.m.water_index();
+    options.check_split = p.check_split;
     if (&model == &peng_robinson_model()) {
         PengRobinsonModelAtTP at(p.m, T_K, p.P_Pa);
         return fugacity_tp_flash(at, z, view(wilson, n), warm, options);
@@ -171,6 +172,43 @@ void fugacity_equilibrium_at(const Problem &p, double T_K, State &s, bool sensit
         s.converged =
             !second_liquid_forms(*p.method.mixture, p.m, T_K, p.P_Pa,
                                  r.phases == FugacityPhases::two_phase ? std::span<const double>(view(s.x, n)) : p.z);
+}
+
+void predict_split(const Problem &p, double T_K, State &s) {
+    const int n = p.n();
+    const double dT = T_K - s.T_K;
+    if (!s.has_k || !(s.V > 0) || !(s.L > 0) || s.W != 0 || dT == 0 || !std::isfinite(dT)) return;
+    if (p.water() >= 0 && p.z[p.water()] > 0) return;
+    const double V = s.V + s.dV * dT;
+    if (!(V > 0) || !(V < 1)) return;
+    Composition k;
+    for (int i = 0; i < n; ++i) {
+        if (!(p.z[i] > 0)) {
+            k[i] = s.K[i];
+            continue;
+        }
+        const double vapour = s.V * s.y[i] + s.dnV[i] * dT, liquid = p.z[i] - vapour;
+        if (!(vapour > 0) || !(liquid > 0)) return;
+        k[i] = vapour / V * (1 - V) / liquid;
+    }
+    for (int i = 0; i < n; ++i) s.K[i] = k[i];
+}
+
+bool fugacity_split_is_stable(const Problem &p, const State &s) {
+    if (!(s.V > 0) || !(s.L > 0)) return true;
+    const int n = p.n();
+    // The split's phases as the flash returned them: a component absent from the feed at the smallest fraction.
+    Composition x, y, wilson;
+    for (int i = 0; i < n; ++i) {
+        x[i] = p.z[i] > 0 ? s.x[i] : 1e-300;
+        y[i] = p.z[i] > 0 ? s.y[i] : 1e-300;
+    }
+    p.method.mixture->estimate_k_values(p.m, s.T_K, p.P_Pa, view(wilson, n));
+    FugacityFlashOptions options;
+    options.water = p.m.water_index();
+    return with_model_at(p, s.T_K, [&](FugacityAtTP &at) {
+        return fugacity_split_is_stable(at, view(x, n), view(y, n), view(wilson, n), options);
+    });
 }
 
 void fugacity_split_sensitivities(const Problem &p, double T_K, State &s) {

@@ -10,6 +10,16 @@ namespace kolven::thermo::detail {
 // Fills s at T_K. A warm start comes from the K-values already in s (has_k) or else from the options' k_start.
 void fugacity_equilibrium_at(const Problem &p, double T_K, State &s, bool sensitivities);
 
+// Moves the K-values in s, those of a split at s.T_K whose temperature sensitivities were evaluated, to the split
+// predicted at T_K to first order (vapour mole numbers V y_i + dnV_i (T_K - s.T_K)), as the warm start of the next
+// flash of a temperature search. Leaves them where s holds no such split (free water included) or where the
+// prediction leaves a phase without some component.
+void predict_split(const Problem &p, double T_K, State &s);
+
+// Whether the split in s, found by fugacity_equilibrium_at without its check (p.check_split false), passes that
+// check: the same verdict as the check would have given inside the flash. A state that is not a split passes.
+bool fugacity_split_is_stable(const Problem &p, const State &s);
+
 // d(V y_i)/dT, dV/dT and dW/dT of the state in s at equal fugacities, for the mole numbers that move with T: the
 // dry components between vapour and first liquid, water between vapour and free water. The fugacity differences
 // stay zero along T, so the Gibbs-energy Hessian in the vapour mole numbers times dn/dT equals d ln K / dT

@@ -287,6 +287,12 @@ class Splitter {
     std::span<double> saved_lnK_, dl_, dv_, hessian_, trial_v_;
 };
 
+// The trial phases of a split's check: nearly pure ones (the split's liquid stands for both phases, and a trial that
+// falls onto its vapour has found nothing either).
+StabilityTrials check_trials(const FugacityFlashOptions &options, std::span<const double> vapour) {
+    return StabilityTrials{false, true, options.water, vapour};
+}
+
 // Reduced Gibbs energy of one mole of feed as a single phase of its own kind.
 double feed_gibbs(FugacityAtTP &model, std::span<const double> z, std::span<double> scratch) {
     model.ln_phi_of_own_kind(z, scratch);
@@ -320,9 +326,6 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
     // plane, so the liquid stands for both). Where a trial lowers the Gibbs energy the split is sought again from
     // that trial against the feed and kept where it is stable and lower; otherwise a third phase fails the flash.
     // Two liquid-like phases fail it too.
-    auto split_trials = [&](std::span<const double> vapour) {
-        return StabilityTrials{false, true, options.water, vapour};
-    };
     // A model that puts every phase on its own stable state evaluated the split's liquid as the stability test
     // would: the tangent plane is taken from the split instead of evaluated again.
     std::array<double, max_components> plane;
@@ -331,38 +334,42 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
         splitter.liquid_tangent_plane({plane.data(), n});
         return {plane.data(), n};
     };
+    // A split that a trial phase lowers: sought again from that trial against the feed and kept where it is stable
+    // and lower. Otherwise the split just taken stands with status 1 (a third phase), and false is returned.
+    auto resolve_unstable_split = [&](const StabilityResult &check) {
+        const double G = splitter.gibbs_of_split();  // the split just taken
+        const FugacityFlashResult before = result;
+        // K-values between the trial and the feed: the trial's k_estimate is against the liquid x.
+        std::array<double, max_components> k{};
+        for (std::size_t i = 0; i < n; ++i) {
+            k[i] = z[i] > 0.0 ? check.k_estimate[i] * result.x[i] / z[i] : wilson_k[i];
+            if (!(k[i] > 0.0) || !std::isfinite(k[i])) k[i] = wilson_k[i];
+        }
+        if (splitter.run({k.data(), n}, result.iterations) == SplitOutcome::two_phase &&
+            splitter.gibbs_of_split() < G - 1e-10) {
+            take_split();
+            const StabilityResult again = tangent_plane_stability(model, {result.x.data(), n}, wilson_k,
+                                                                  check_trials(options, {result.y.data(), n}),
+                                                                  split_tangent_plane());
+            result.iterations += again.iterations;
+            if (result.status == 0 && again.stable) return true;
+        }
+        const int iterations = result.iterations;
+        result = before;
+        result.iterations = iterations;
+        result.status = 1;
+        result.third_phase = true;
+        return false;
+    };
     auto checked_split = [&]() {
         take_split();
         if (result.status != 0) return result;
-        StabilityResult check = tangent_plane_stability(model, {result.x.data(), n}, wilson_k,
-                                                        split_trials({result.y.data(), n}), split_tangent_plane());
-        result.iterations += check.iterations;
-        if (!check.stable) {
-            const double G = splitter.gibbs_of_split();  // the split just taken
-            const FugacityFlashResult before = result;
-            // K-values between the trial and the feed: the trial's k_estimate is against the liquid x.
-            std::array<double, max_components> k{};
-            for (std::size_t i = 0; i < n; ++i) {
-                k[i] = z[i] > 0.0 ? check.k_estimate[i] * result.x[i] / z[i] : wilson_k[i];
-                if (!(k[i] > 0.0) || !std::isfinite(k[i])) k[i] = wilson_k[i];
-            }
-            bool resolved = false;
-            if (splitter.run({k.data(), n}, result.iterations) == SplitOutcome::two_phase &&
-                splitter.gibbs_of_split() < G - 1e-10) {
-                take_split();
-                check = tangent_plane_stability(model, {result.x.data(), n}, wilson_k,
-                                                split_trials({result.y.data(), n}), split_tangent_plane());
-                result.iterations += check.iterations;
-                resolved = result.status == 0 && check.stable;
-            }
-            if (!resolved) {
-                const int iterations = result.iterations;
-                result = before;
-                result.iterations = iterations;
-                result.status = 1;
-                result.third_phase = true;
-                return result;
-            }
+        if (options.check_split) {
+            const StabilityResult check = tangent_plane_stability(model, {result.x.data(), n}, wilson_k,
+                                                                  check_trials(options, {result.y.data(), n}),
+                                                                  split_tangent_plane());
+            result.iterations += check.iterations;
+            if (!check.stable && !resolve_unstable_split(check)) return result;
         }
         if (model.takes_liquid_state({result.y.data(), n})) {
             result.status = 1;
@@ -413,6 +420,11 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
     }
     for (std::size_t i = 0; i < n && sum > 0.0; ++i) (vapour ? result.x[i] : result.y[i]) /= sum;
     return result;
+}
+
+bool fugacity_split_is_stable(FugacityAtTP &model, std::span<const double> x, std::span<const double> y,
+                              std::span<const double> wilson_k, const FugacityFlashOptions &options) {
+    return tangent_plane_stability(model, x, wilson_k, check_trials(options, y)).stable;
 }
 
 }  // namespace kolven::thermo

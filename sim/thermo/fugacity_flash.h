@@ -34,6 +34,10 @@ struct FugacityFlashOptions {
     int max_substitutions = 400;
     int max_newton = 30;
     int water = -1;  // position of water in the mixture for a trial phase of nearly pure water, or -1
+    // Whether a split is checked against nearly pure trial phases. A caller that keeps only some of its flashes
+    // (the iterates of a temperature search) may leave the check out and make it on the one it keeps
+    // (fugacity_split_is_stable); a split into two liquid-like phases fails either way.
+    bool check_split = true;
 };
 
 // wilson_k starts the stability test's trial phases. warm_k, when not empty, are K-values of an earlier flash:
@@ -43,5 +47,10 @@ struct FugacityFlashOptions {
 // split into two liquid-like phases also has status 1: the flash has a vapour and a liquid to give.
 FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const double> z, std::span<const double> wilson_k,
                                       std::span<const double> warm_k = {}, const FugacityFlashOptions &options = {});
+
+// The check of a split that fugacity_tp_flash makes (x the liquid, y the vapour, as it returns them): whether no
+// nearly pure trial phase lowers its Gibbs energy. The same verdict as the flash's on the same split.
+bool fugacity_split_is_stable(FugacityAtTP &model, std::span<const double> x, std::span<const double> y,
+                              std::span<const double> wilson_k, const FugacityFlashOptions &options = {});
 
 }  // namespace kolven::thermo

@@ -47,19 +47,24 @@ Feed aromatics_alcohols() {
     return {{"BENZENE", "TOLUENE", "METHANOL", "ETHANOL", "ACETONE"}, {.3, .2, .2, .2, .1}};
 }
 
-TEST(PengRobinsonStability, FeedsThatSplitBeyondTheWilsonTrialsAreNotReportedAsOnePhase) {
-    struct Case {
-        std::string label;
-        Feed feed;
-        double T_K, P_Pa;
-    };
-    const std::vector<Case> cases = {
+// The states above, where the flash has no answer for the block.
+struct SplitCase {
+    std::string label;
+    Feed feed;
+    double T_K, P_Pa;
+};
+std::vector<SplitCase> splits_beyond_the_wilson_trials() {
+    return {
         {"hydrogen and ethanol", hydrogen_ethanol(), 113.2154, 95.57113165 * kBar},
         {"methanol and hydrocarbons", methanol_hydrocarbons(), 132.1294908, 0.509312409 * kBar},
         {"aromatics and alcohols", aromatics_alcohols(), 150.0, 1 * kBar},
         {"methanol in light hydrocarbons", methanol_in_light_hydrocarbons(), 194.7183889, 12.25013817 * kBar},
     };
-    for (const Case &c : cases) {
+}
+
+TEST(PengRobinsonStability, FeedsThatSplitBeyondTheWilsonTrialsAreNotReportedAsOnePhase) {
+    const std::vector<SplitCase> cases = splits_beyond_the_wilson_trials();
+    for (const SplitCase &c : cases) {
         const Feed &f = c.feed;
         // The feed as one phase is unstable, decisively.
         const std::span<const double> feed[] = {f.z};
@@ -71,6 +76,22 @@ TEST(PengRobinsonStability, FeedsThatSplitBeyondTheWilsonTrialsAreNotReportedAsO
         const FlashResult r = flash_tp(f.method, f.m, f.z, c.T_K, c.P_Pa, FlashOptions{}, true);
         EXPECT_EQ(r.status, 1) << c.label << ": vapour fraction " << r.vapour_fraction;
         EXPECT_TRUE(std::isfinite(r.enthalpy_J_per_kmol) && std::isfinite(r.vapour_fraction)) << c.label;
+    }
+}
+
+TEST(PengRobinsonStability, EnthalpyFlashesToThoseStatesFailToo) {
+    // The search's flashes leave out the check of their splits against nearly pure trial phases, and the answer's
+    // split is checked once the search has ended: left out there as well, the hydrogen-rich split at 123 K (where
+    // the search from 10 K below ends) came back with status 0.
+    const std::vector<SplitCase> cases = splits_beyond_the_wilson_trials();
+    for (const SplitCase &c : cases) {
+        const Feed &f = c.feed;
+        const double H = flash_tp(f.method, f.m, f.z, c.T_K, c.P_Pa, FlashOptions{}, true).enthalpy_J_per_kmol;
+        for (const double start : {-10.0, 1.0}) {
+            const FlashResult r = flash_ph(f.method, f.m, f.z, H, c.P_Pa, c.T_K + start, FlashOptions{});
+            EXPECT_EQ(r.status, 1) << c.label << " from " << start << " K: " << r.T_K << " K, vapour fraction "
+                                   << r.vapour_fraction;
+        }
     }
 }
 
