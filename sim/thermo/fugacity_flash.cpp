@@ -81,8 +81,11 @@ class Splitter {
             if (err < options_.tolerance) return inside() ? SplitOutcome::two_phase : SplitOutcome::no_split;
             if (newton_cooldown > 0) --newton_cooldown;
             if (newton_cooldown == 0 && inside() && (err < 1e-2 || it >= 8)) {
+                // Newton's method can walk a split that starts next to one of its ends (a stability trial against
+                // a feed that barely splits) onto the feed itself; only the substitution tells the trivial
+                // solution from a split it has not reached.
                 const SplitOutcome outcome = newton(evaluations);
-                if (outcome != SplitOutcome::failed) return outcome;
+                if (outcome != SplitOutcome::failed && outcome != SplitOutcome::trivial) return outcome;
                 newton_cooldown = 10;
                 history = 0;
                 continue;

@@ -281,6 +281,28 @@ TEST(PengRobinsonEngine, FreeWaterVapourFractionWithoutABubblePointIsReachedFrom
     }
 }
 
+// A feed that barely splits (hydrogen sulfide with 0.7 % isobutane at 0.19 bar, campaign seed 14, case 1020):
+// the stability trial puts the split next to its all-vapour end, where Newton's method on the Gibbs energy walks
+// onto the feed itself. The substitution goes on from there and finds the split across the narrow band.
+TEST(PengRobinsonEngine, SplitNextToItsDewPointIsNotTakenForTheFeed) {
+    const Mixture m = mixture_of({"ISOBUTANE", "HYDROGEN-SULFIDE"});
+    const PropertyMethod method = resolve_property_method(kPengRobinson, m);
+    const std::vector<double> z{0.0070495, 0.9929505};
+    const double P = 0.1920420451 * kBar;
+    double previous = 0;
+    for (const double T : {184.15, 184.16, 184.17, 184.18, 184.19}) {
+        const FlashResult r = flash_tp(method, m, z, T, P, {});
+        ASSERT_EQ(r.status, 0) << T;
+        EXPECT_GT(r.vapour_fraction, previous) << T;
+        EXPECT_LT(r.vapour_fraction, 1.0) << T;
+        previous = r.vapour_fraction;
+        std::array<double, max_components> lx{}, ly{};
+        peng_robinson_model().ln_fugacity_coefficients(m, Phase::liquid, T, P, {r.x.data(), 2}, {lx.data(), 2}, {});
+        peng_robinson_model().ln_fugacity_coefficients(m, Phase::vapour, T, P, {r.y.data(), 2}, {ly.data(), 2}, {});
+        for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(std::log(r.x[i]) + lx[i], std::log(r.y[i]) + ly[i], 1e-9) << T;
+    }
+}
+
 // A light gas beside free water (campaign seed 14, case 2: ethane and water at 0.86 bar) has no dew point of a
 // first liquid: the search for one fails, and the dew point is where free water condenses. From a start above
 // that point, as the block's Newton gives it, the failed search's start is no dew point, and the vapour fraction
