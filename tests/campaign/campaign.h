@@ -104,15 +104,17 @@ Split split_at_k_values(const std::vector<double> &z, const std::vector<double> 
 using LnPhi = std::function<std::vector<double>(const std::vector<double> &x)>;
 // The lowest tangent-plane distance that successive substitution from each start finds against the phase z
 // (negative: z is unstable); the component `excluded` (or -1) takes no part in the trial phases.
+// lowest_trial, where given, receives the trial phase (mole fractions) of that distance.
 double lowest_tangent_plane_distance(const LnPhi &ln_phi, const std::vector<double> &z, int excluded,
-                                     const std::vector<std::vector<double>> &starts);
+                                     const std::vector<std::vector<double>> &starts,
+                                     std::vector<double> *lowest_trial = nullptr);
 
 // The lowest tangent-plane distance of a Peng-Robinson phase of composition c at T and P against trial phases
 // from Wilson's estimates in both directions, each component present nearly pure and the other phase of a split
 // (or none); free water's component (or -1) takes no part.
 double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, double T_K, double P_Pa,
                                                    const std::vector<double> &c, const std::vector<double> *other,
-                                                   int water);
+                                                   int water, std::vector<double> *lowest_trial = nullptr);
 
 // The vapour fraction of Raoult's law at T and P (free water at water's position, or -1), for the draw.
 double raoult_vapour_fraction(const std::vector<const thermo::Component *> &cs, const std::vector<double> &z, int water,

@@ -120,7 +120,8 @@ Split split_at_k_values(const std::vector<double> &z, const std::vector<double> 
 }
 
 double lowest_tangent_plane_distance(const LnPhi &ln_phi, const std::vector<double> &z, int excluded,
-                                     const std::vector<std::vector<double>> &starts) {
+                                     const std::vector<std::vector<double>> &starts,
+                                     std::vector<double> *lowest_trial) {
     const std::size_t n = z.size();
     const std::vector<double> ln_phi_z = ln_phi(z);
     std::vector<double> d(n);
@@ -143,6 +144,7 @@ double lowest_tangent_plane_distance(const LnPhi &ln_phi, const std::vector<doub
                 if (!(w[i] > 0)) continue;
                 tpd += w[i] * (std::log(w[i]) + ln_phi_w[i] - d[i]);
             }
+            if (tpd < lowest && lowest_trial) *lowest_trial = w;
             lowest = std::min(lowest, tpd);
             for (std::size_t i = 0; i < n; ++i) {
                 if (!(W[i] > 0)) continue;

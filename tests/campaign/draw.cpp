@@ -57,12 +57,12 @@ std::string quantity(double value, const char *unit) {
 template <typename Window>
 double reachable_vapour_fraction(Draw &d, VapourFractionReach reach, const std::vector<const thermo::Component *> &cs,
                                  const std::vector<double> &z, int water, double vf, double u, double &P,
-                                 Window &&window, const double &t_lo, const double &t_hi) {
-    std::vector<FractionInterval> ranges = reach(cs, z, water, t_lo, t_hi, P);
+                                 Window &&window, double lowest_K, double highest_K) {
+    std::vector<FractionInterval> ranges = reach(cs, z, water, lowest_K, highest_K, P);
     while (ranges.empty() && P * 0.7 >= 1e4) {
         P *= 0.7;
         window();
-        ranges = reach(cs, z, water, t_lo, t_hi, P);
+        ranges = reach(cs, z, water, lowest_K, highest_K, P);
     }
     for (const FractionInterval &r : ranges)
         if (vf >= r.lo && vf <= r.hi) return vf;
@@ -184,7 +184,8 @@ DrawnCase draw_case(uint64_t seed, int index) {
             if (vf == 1.0 && vf_hi < 1) vf = d.uniform(vf_lo, vf_hi);
             vf = std::clamp(vf, vf_lo, vf_hi);
             if (model.reach)
-                vf = reachable_vapour_fraction(d, model.reach, cs, z, water_position, vf, u, P, window, t_lo, t_hi);
+                vf =
+                    reachable_vapour_fraction(d, model.reach, cs, z, water_position, vf, u, P, window, lowest, highest);
             char text[64];
             std::snprintf(text, sizeof text, "vapour_fraction = %g", vf);
             specification = text;

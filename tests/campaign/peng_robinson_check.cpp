@@ -30,7 +30,7 @@ struct Eos {
 
 double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, double T_K, double P_Pa,
                                                    const std::vector<double> &c, const std::vector<double> *other,
-                                                   int water) {
+                                                   int water, std::vector<double> *lowest_trial) {
     const std::size_t n = c.size();
     Eos eos(m, T_K, P_Pa);
     std::vector<std::vector<double>> starts;
@@ -51,7 +51,7 @@ double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, dou
     }
     if (other) starts.push_back(*other);
     return lowest_tangent_plane_distance([&eos](const std::vector<double> &x) { return eos.ln_phi(x); }, c, water,
-                                         starts);
+                                         starts, lowest_trial);
 }
 
 std::string check_peng_robinson(const Answer &a) {
