@@ -31,7 +31,8 @@ void unit_vector(Composition &c, int n, int i) {
     c[i] = 1;
 }
 
-// d beta/dT and d(n^V_i)/dT of a Rachford-Rice split at its root beta in (0, 1).
+// d beta/dT and d(n^V_i)/dT of a Rachford-Rice split at its root beta in (0, 1). dnV holds each component's
+// (1 + beta (K - 1))^2 between the two passes; the entries of absent components are left as they were.
 double rachford_rice_sensitivity(int n, std::span<const double> z, const Composition &K, const Composition &d_ln_k,
                                  double z_inf, double beta, double scale, Composition &dnV) {
     double g_beta = 0, g_T = 0;
@@ -39,15 +40,15 @@ double rachford_rice_sensitivity(int n, std::span<const double> z, const Composi
         if (z[i] <= 0) continue;
         const double k1 = K[i] - 1;
         const double D = 1 + beta * k1;
-        g_beta -= z[i] * k1 * k1 / (D * D);
-        g_T += z[i] * K[i] * d_ln_k[i] / (D * D);
+        dnV[i] = D * D;
+        g_beta -= z[i] * k1 * k1 / dnV[i];
+        g_T += z[i] * K[i] * d_ln_k[i] / dnV[i];
     }
     if (z_inf > 0) g_beta -= z_inf / (beta * beta);
     const double d_beta = g_beta < 0 ? -g_T / g_beta : 0.0;
     for (int i = 0; i < n; ++i) {
         if (z[i] <= 0) continue;
-        const double D = 1 + beta * (K[i] - 1);
-        dnV[i] = scale * z[i] * K[i] / (D * D) * (d_beta + beta * (1 - beta) * d_ln_k[i]);
+        dnV[i] = scale * z[i] * K[i] / dnV[i] * (d_beta + beta * (1 - beta) * d_ln_k[i]);
     }
     return d_beta;
 }
