@@ -8,6 +8,7 @@
 #include "host/host_services.h"
 #include "services/host_state.h"
 #include "thermo/model.h"
+#include "thermo/portable_math.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ KVN_HOST_FUNC void THERMO_KVL(const kvn_real *T, const kvn_real *P, const kvn_re
     thermo::Composition ln_k{};
     thermo::ln_k_values(*method.mixture, m, t, p, {x.data(), n}, {y.data(), n}, {ln_k.data(), n}, {});
     for (size_t i = 0; i < n; ++i) {
-        K[i] = std::exp(std::clamp(ln_k[i], -700.0, 700.0));
+        K[i] = kolven::portable_math::exp(std::clamp(ln_k[i], -700.0, 700.0));
         usable = usable && std::isfinite(ln_k[i]);
     }
     *PSTAT = usable && method.valid ? 0 : 1;

@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "thermo/components.h"
+#include "thermo/portable_math.h"
 
 namespace kolven::thermo {
 
@@ -30,7 +31,7 @@ double power(double x, double e) {
             return p;
         }
     }
-    return std::pow(x, e);
+    return portable_math::pow(x, e);
 }
 
 ValueAndSlope dippr101_inside(const Dippr101 &v, double T, double ln_T) {
@@ -48,7 +49,7 @@ constexpr double ln10 = 2.302585092994046;
 
 ValueAndSlope antoine_inside(const AntoineLaw &a, double T) {
     const double d = T + a.c_K;
-    return {ln10 * (a.a - a.b / d) + std::log(a.pressure_unit_Pa), ln10 * a.b / (d * d)};
+    return {ln10 * (a.a - a.b / d) + portable_math::log(a.pressure_unit_Pa), ln10 * a.b / (d * d)};
 }
 
 double antoine_curvature(const AntoineLaw &a, double T) {
@@ -86,7 +87,7 @@ constexpr double decay_start_tr = 0.9;
 ValueAndSlope dippr106_log(const Dippr106 &v, double tr) {
     const double n = v.c2 + tr * (v.c3 + tr * v.c4);
     const double dn = v.c3 + 2 * tr * v.c4;
-    const double l = std::log1p(-tr);
+    const double l = portable_math::log1p(-tr);
     return {n * l, dn * l - n / (1 - tr)};
 }
 
@@ -128,7 +129,7 @@ LogarithmAtEdge ln_vapour_pressure_at_edge(const Component &c, double edge_K) {
         const ValueAndSlope v = antoine_inside(c.antoine, edge_K);
         return {v.value, v.d_dT, antoine_curvature(c.antoine, edge_K)};
     }
-    const ValueAndSlope v = dippr101_inside(c.vapour_pressure, edge_K, std::log(edge_K));
+    const ValueAndSlope v = dippr101_inside(c.vapour_pressure, edge_K, portable_math::log(edge_K));
     return {v.value, v.d_dT, dippr101_curvature(c.vapour_pressure, edge_K)};
 }
 
@@ -141,7 +142,7 @@ ValueAndSlope ln_vapour_pressure(const Component &c, double T_K, double ln_T) {
 }
 
 ValueAndSlope ln_vapour_pressure(const Component &c, double T_K) {
-    return ln_vapour_pressure(c, T_K, std::log(T_K));
+    return ln_vapour_pressure(c, T_K, portable_math::log(T_K));
 }
 
 void prepare_component(Component &c) {
@@ -173,12 +174,12 @@ ValueAndSlope vaporisation_enthalpy(const Component &c, double T_K) {
     const double tr = T_K / v.tc_K;
     if (tr <= decay_start_tr) {
         const ValueAndSlope l = dippr106_log(v, std::max(tr, 0.0));
-        const double value = v.c1_J_per_kmol * std::exp(l.value);
+        const double value = v.c1_J_per_kmol * portable_math::exp(l.value);
         return {value, value * l.d_dT / v.tc_K};
     }
     const ValueAndSlope l =
         c.prepared ? ValueAndSlope{c.ln_hv_decay, c.d_ln_hv_decay} : dippr106_log(v, decay_start_tr);
-    const double value = v.c1_J_per_kmol * std::exp(l.value + l.d_dT * (tr - decay_start_tr));
+    const double value = v.c1_J_per_kmol * portable_math::exp(l.value + l.d_dT * (tr - decay_start_tr));
     return {value, value * l.d_dT / v.tc_K};
 }
 

@@ -6,6 +6,7 @@
 #include "thermo/flash_internal.h"
 #include "thermo/fugacity_equilibrium.h"
 #include "thermo/liquid_stability.h"
+#include "thermo/portable_math.h"
 
 namespace kolven::thermo::detail {
 
@@ -27,7 +28,10 @@ bool substitute(const Problem &p, double T_K, State &s) {
         double change = 0;
         for (int i = 0; i < n; ++i)
             if (p.z[i] > 0) change += (s.ln_k[i] - previous[i]) * (s.ln_k[i] - previous[i]);
-        if (p.water() >= 0 && previous_kw > 0) change += std::pow(std::log(s.Kw / previous_kw), 2);
+        if (p.water() >= 0 && previous_kw > 0) {
+            const double kw_change = portable_math::log(s.Kw / previous_kw);
+            change += kw_change * kw_change;
+        }
         if (!(change == change)) break;
         if (change <= tolerance * tolerance) {
             converged = true;
@@ -76,7 +80,7 @@ void equilibrium_at(const Problem &p, double T_K, State &s, bool sensitivities, 
             for (int i = 0; i < p.n(); ++i) {
                 if (i == p.water()) continue;
                 s.K[i] = dry_k[i];
-                s.ln_k[i] = std::log(dry_k[i]);
+                s.ln_k[i] = portable_math::log(dry_k[i]);
             }
         }
         split_at_k(p, s, false);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "thermo/portable_math.h"
+
 namespace kolven::thermo::detail {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 // exp(d) for the tiny changes of ln K between nearby temperatures, without a call to exp; the series' error
 // d^6/720 is below rounding for |d| <= 1e-3.
 double exp_of_small(double d) {
-    if (std::abs(d) > 1e-3) return std::exp(d);
+    if (std::abs(d) > 1e-3) return portable_math::exp(d);
     return 1 + d * (1 + d / 2 * (1 + d / 3 * (1 + d / 4 * (1 + d / 5))));
 }
 
@@ -28,7 +30,7 @@ void FixedKEnthalpyPoints::evaluate_fresh(double T_K, Point &q) const {
     q.T_K = T_K;
     q.valid = true;
     p_.method.mixture->component_properties(p_.m, T_K, p_.P_Pa, q.c);
-    for (int i = 0; i < n; ++i) q.K[i] = std::exp(q.c.ln_k[i]);
+    for (int i = 0; i < n; ++i) q.K[i] = portable_math::exp(q.c.ln_k[i]);
     const int w = p_.water();
     if (w >= 0) {
         const Mixture water = single_component(p_.m[w]);
@@ -38,7 +40,7 @@ void FixedKEnthalpyPoints::evaluate_fresh(double T_K, Point &q) const {
                                                   {&d_ln_phi_w, 1});
         q.ln_kw = ln_phi_w - q.c.ln_phi_vapour[w];
         q.d_ln_kw = d_ln_phi_w - q.c.d_ln_phi_vapour[w];
-        q.Kw = std::exp(q.ln_kw);
+        q.Kw = portable_math::exp(q.ln_kw);
         q.hw = p_.method.water->molar_enthalpy(water, Phase::liquid, T_K, p_.P_Pa, {&one, 1}, &q.cpw);
     }
 }

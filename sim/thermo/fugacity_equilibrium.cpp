@@ -5,6 +5,7 @@
 #include "thermo/liquid_stability.h"
 #include "thermo/peng_robinson_model.h"
 #include "thermo/phase_stability.h"
+#include "thermo/portable_math.h"
 #include "thermo/scratch_arena.h"
 #include "thermo/small_linear_solve.h"
 
@@ -265,7 +266,7 @@ double free_water_gibbs(const Problem &p, double T_K, const State &s) {
         const Phase kind = model.phases_can_coincide() ? model.single_phase_kind(p.m, T_K, p.P_Pa, view(x, n)) : role;
         model.ln_fugacity_coefficients(p.m, kind, T_K, p.P_Pa, view(x, n), view(ln_phi, n), {});
         for (int i = 0; i < n; ++i)
-            if (x[i] > 0) G += amount * x[i] * (std::log(x[i]) + ln_phi[i]);
+            if (x[i] > 0) G += amount * x[i] * (portable_math::log(x[i]) + ln_phi[i]);
     };
     phase_term(s.V, s.y, Phase::vapour);
     phase_term(s.L, s.x, Phase::liquid);

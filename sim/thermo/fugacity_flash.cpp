@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "thermo/phase_stability.h"
+#include "thermo/portable_math.h"
 #include "thermo/rachford_rice.h"
 #include "thermo/scratch_arena.h"
 #include "thermo/small_linear_solve.h"
@@ -46,7 +47,7 @@ class Splitter {
           trial_v_(arena_.take(n_)) {}
 
     SplitOutcome run(std::span<const double> k_start, int &evaluations) {
-        for (std::size_t i = 0; i < n_; ++i) lnK_[i] = std::log(std::clamp(k_start[i], 1e-250, 1e250));
+        for (std::size_t i = 0; i < n_; ++i) lnK_[i] = portable_math::log(std::clamp(k_start[i], 1e-250, 1e250));
         int newton_cooldown = 0;
         int history = 0;
         double accelerated_from = -1.0;  // error before an accelerated step, to undo it when it did not help
@@ -110,8 +111,8 @@ class Splitter {
         double G = 0.0;
         for (std::size_t i = 0; i < n_; ++i) {
             if (z_[i] <= 0.0) continue;
-            const double fl = with_ln_fractions_ ? ln_phi_l_[i] : std::log(x_[i]) + ln_phi_l_[i];
-            const double fv = with_ln_fractions_ ? ln_phi_v_[i] : std::log(y_[i]) + ln_phi_v_[i];
+            const double fl = with_ln_fractions_ ? ln_phi_l_[i] : portable_math::log(x_[i]) + ln_phi_l_[i];
+            const double fv = with_ln_fractions_ ? ln_phi_v_[i] : portable_math::log(y_[i]) + ln_phi_v_[i];
             G += (1.0 - beta_) * x_[i] * fl + beta_ * y_[i] * fv;
         }
         return G;
@@ -119,7 +120,7 @@ class Splitter {
 
     // The tangent plane of the liquid last evaluated, d_i = ln x_i + ln phi_i(x), as the stability test takes it.
     void liquid_tangent_plane(std::span<double> d) const {
-        for (std::size_t i = 0; i < n_; ++i) d[i] = with_ln_fractions_ ? ln_phi_l_[i] : ln_phi_l_[i] + std::log(x_[i]);
+        for (std::size_t i = 0; i < n_; ++i) d[i] = with_ln_fractions_ ? ln_phi_l_[i] : ln_phi_l_[i] + portable_math::log(x_[i]);
     }
 
     double beta() const { return beta_; }
@@ -133,7 +134,7 @@ class Splitter {
         // The negative flash where the K-values straddle 1, so that the substitution does not stop on a boundary.
         double kmin = 1e300, kmax = 0.0;
         for (std::size_t i = 0; i < n_; ++i) {
-            K_[i] = std::exp(lnK_[i]);
+            K_[i] = portable_math::exp(lnK_[i]);
             if (z_[i] <= 0.0) continue;
             kmin = std::min(kmin, K_[i]);
             kmax = std::max(kmax, K_[i]);
@@ -212,8 +213,8 @@ class Splitter {
         double G = 0.0;
         for (std::size_t i = 0; i < n_; ++i) {
             // ln phi + ln of the phase fraction: ln of the fugacity over P, kept for the Newton step.
-            ln_phi_v_[i] += std::log(y_[i]);
-            ln_phi_l_[i] += std::log(x_[i]);
+            ln_phi_v_[i] += portable_math::log(y_[i]);
+            ln_phi_l_[i] += portable_math::log(x_[i]);
             G += v[i] * ln_phi_v_[i] + l_[i] * ln_phi_l_[i];
         }
         return G;
@@ -232,7 +233,7 @@ class Splitter {
                     g_[i] = 0.0;
                     continue;
                 }
-                const double lnk = std::log(y_[i] / x_[i]);
+                const double lnk = portable_math::log(y_[i] / x_[i]);
                 g_[i] = ln_phi_v_[i] - ln_phi_l_[i];
                 err = std::max(err, std::fabs(g_[i]));
                 sum += g_[i];
@@ -301,7 +302,7 @@ double feed_gibbs(FugacityAtTP &model, std::span<const double> z, std::span<doub
     model.ln_phi_of_own_kind(z, scratch);
     double G = 0.0;
     for (std::size_t i = 0; i < z.size(); ++i) {
-        if (z[i] > 0.0) G += z[i] * (std::log(z[i]) + scratch[i]);
+        if (z[i] > 0.0) G += z[i] * (portable_math::log(z[i]) + scratch[i]);
     }
     return G;
 }

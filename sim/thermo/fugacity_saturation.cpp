@@ -6,6 +6,7 @@
 #include "thermo/liquid_stability.h"
 #include "thermo/peng_robinson_model.h"
 #include "thermo/phase_stability.h"
+#include "thermo/portable_math.h"
 
 namespace kolven::thermo {
 
@@ -38,7 +39,7 @@ class BoundarySearch {
         double T = std::clamp(T_start_K, lowest_temperature_K, highest_temperature_K);
         T = estimate_temperature(T);
         mixture_.estimate_k_values(m_, T, P_, view(K_));
-        for (int i = 0; i < n; ++i) lnK_[i] = std::log(std::max(K_[i], 1e-300));
+        for (int i = 0; i < n; ++i) lnK_[i] = portable_math::log(std::max(K_[i], 1e-300));
         Kw_ = water_k_ideal(T);
         for (int it = 1; it <= kMaxIterations; ++it) {
             r.iterations = it;
@@ -91,7 +92,7 @@ class BoundarySearch {
         double ln_phi = 0.0, d = 0.0;
         water_model_->ln_fugacity_coefficients(water, Phase::liquid, T, P_, {&one, 1}, {&ln_phi, 1}, {&d, 1});
         if (d_ln) *d_ln = d;
-        return std::exp(ln_phi);
+        return portable_math::exp(ln_phi);
     }
 
     // Moves T to where the model's estimate of the K-values (Wilson's, with its slope 5.373 (1 + omega) Tc / T^2)
@@ -153,14 +154,14 @@ class BoundarySearch {
             const double next = ln_phi_l_[i] - ln_phi_v_[i];
             if (i != w_) change = std::max(change, std::fabs(next - lnK_[i]));
             lnK_[i] = next;
-            K_[i] = std::exp(next);
+            K_[i] = portable_math::exp(next);
             dlnK_[i] = d_l_[i] - d_v_[i];
         }
         if (w_ >= 0) {
             double d_ln_free = 0.0;
-            const double ln_kw = std::log(water_k_ideal(T, &d_ln_free)) - ln_phi_v_[w_];
-            change = std::max(change, std::fabs(ln_kw - std::log(std::max(Kw_, 1e-300))));
-            Kw_ = std::exp(ln_kw);
+            const double ln_kw = portable_math::log(water_k_ideal(T, &d_ln_free)) - ln_phi_v_[w_];
+            change = std::max(change, std::fabs(ln_kw - portable_math::log(std::max(Kw_, 1e-300))));
+            Kw_ = portable_math::exp(ln_kw);
             dlnKw_ = d_ln_free - d_v_[w_];
         }
         return change;
@@ -188,7 +189,7 @@ class BoundarySearch {
                 sum += Kw_;
                 slope += Kw_ * dlnKw_;
                 dF = slope / sum;
-                return std::log(sum);
+                return portable_math::log(sum);
             case Kind::dew_first_liquid:
                 for (int i = 0; i < n; ++i) {
                     if (i == w_) continue;
@@ -197,10 +198,10 @@ class BoundarySearch {
                     slope += t * dlnK_[i];
                 }
                 dF = slope / sum;
-                return -std::log(sum);
+                return -portable_math::log(sum);
             case Kind::dew_free_water:
                 dF = dlnKw_;
-                return std::log(Kw_ / z(w_));
+                return portable_math::log(Kw_ / z(w_));
         }
         return F;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "thermo/portable_math.h"
 #include "thermo/water_if97.h"
 
 namespace kolven::thermo {
@@ -17,7 +18,8 @@ void IdealModel::ln_fugacity_coefficients(const Mixture &m, Phase phase, double 
             for (size_t i = 0; i < n; ++i) d_ln_phi_dT[i] = 0;
         return;
     }
-    const double ln_p = std::log(P_Pa), ln_t = std::log(T_K);  // ln T once for every vapour pressure
+    const double ln_p = portable_math::log(P_Pa),
+                 ln_t = portable_math::log(T_K);  // ln T once for every vapour pressure
     for (size_t i = 0; i < n; ++i) {
         const Component &c = *m.components[i];
         const ValueAndSlope ln_ps =
@@ -66,7 +68,7 @@ double IdealModel::molar_enthalpy(const Mixture &m, Phase phase, double T_K, dou
 // One pass: ln T once for all vapour pressures, and the ideal-gas enthalpy once for both phases.
 void IdealModel::component_properties(const Mixture &m, double T_K, double P_Pa, ComponentProperties &out) const {
     const auto n = static_cast<size_t>(m.size);
-    const double ln_p = std::log(P_Pa), ln_t = std::log(T_K);
+    const double ln_p = portable_math::log(P_Pa), ln_t = portable_math::log(T_K);
     for (size_t i = 0; i < n; ++i) {
         const Component &c = *m.components[i];
         const bool steam = uses_steam_tables(c);
@@ -94,7 +96,7 @@ void IdealModel::estimate_k_values(const Mixture &m, double T_K, double P_Pa, st
     std::array<double, max_components> ln_k;
     const auto n = static_cast<size_t>(m.size);
     ln_fugacity_coefficients(m, Phase::liquid, T_K, P_Pa, {}, std::span<double>(ln_k.data(), n), {});
-    for (size_t i = 0; i < n; ++i) K[i] = std::exp(ln_k[i]);
+    for (size_t i = 0; i < n; ++i) K[i] = portable_math::exp(ln_k[i]);
 }
 
 const PropertyModel &ideal_model() {

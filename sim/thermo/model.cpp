@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "thermo/portable_math.h"
+
 namespace kolven::thermo {
 
 int Mixture::water_index() const {
@@ -22,7 +24,7 @@ Mixture single_component(const Component &c) {
 void PropertyModel::estimate_k_values(const Mixture &m, double T_K, double P_Pa, std::span<double> K) const {
     for (int i = 0; i < m.size; ++i) {
         const Component &c = m[i];
-        K[static_cast<size_t>(i)] = c.pc_Pa / P_Pa * std::exp(5.373 * (1 + c.omega) * (1 - c.tc_K / T_K));
+        K[static_cast<size_t>(i)] = c.pc_Pa / P_Pa * portable_math::exp(5.373 * (1 + c.omega) * (1 - c.tc_K / T_K));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "thermo/model.h"
+#include "thermo/portable_math.h"
 
 namespace kolven::thermo {
 
@@ -117,7 +118,7 @@ void NrtlAtTemperature::evaluate(const NrtlParameters &p, double temperature_K) 
         tau[k] = p.a[k] + p.b_K[k] / T;
         dtau[k] = -p.b_K[k] / (T * T);
         d2tau[k] = 2.0 * p.b_K[k] / (T * T * T);
-        G[k] = std::exp(-al * tau[k]);
+        G[k] = portable_math::exp(-al * tau[k]);
         dG[k] = -al * dtau[k] * G[k];
         d2G[k] = (al * al * dtau[k] * dtau[k] - al * d2tau[k]) * G[k];
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "thermo/portable_math.h"
+
 namespace kolven::thermo {
 
 namespace {
@@ -51,7 +53,7 @@ HelmholtzTerms helmholtz_terms(double V, double B, double log_attraction_ratio) 
     const double vb = V - B;
     const double p1 = V + kDelta1 * B;
     const double p2 = V + kDelta2 * B;
-    h.g = std::log1p(-B / V);
+    h.g = portable_math::log1p(-B / V);
     h.g_V = B / (V * vb);
     h.g_B = -1.0 / vb;
     h.g_VV = -1.0 / (vb * vb) + 1.0 / (V * V);
@@ -94,7 +96,7 @@ int solve_cubic(double c2, double c1, double c0, double roots[3]) {
     const double disc = 0.25 * q * q + p * p * p / 27.0;
     if (disc > 0.0) {
         // One real root; the cube root of the larger term is taken so that nothing cancels.
-        const double u = std::cbrt(-0.5 * q - std::copysign(std::sqrt(disc), q));
+        const double u = portable_math::cbrt(-0.5 * q - std::copysign(std::sqrt(disc), q));
         const double t = u != 0.0 ? u - p / (3.0 * u) : 0.0;
         roots[0] = roots[1] = roots[2] = polish_root(c2, c1, c0, t - shift);
         return 1;
@@ -106,9 +108,9 @@ int solve_cubic(double c2, double c1, double c0, double roots[3]) {
     // Three real roots, r cos(theta - 2 pi k / 3): k = 0 is the largest, k = 2 the smallest, and the middle one
     // follows from their sum -c2.
     const double r = 2.0 * std::sqrt(-p / 3.0);
-    const double theta = std::acos(std::clamp(3.0 * q / (p * r), -1.0, 1.0)) / 3.0;
-    const double high = polish_root(c2, c1, c0, r * std::cos(theta) - shift);
-    const double low = polish_root(c2, c1, c0, r * std::cos(theta + 2.0 * std::numbers::pi / 3.0) - shift);
+    const double theta = portable_math::acos(std::clamp(3.0 * q / (p * r), -1.0, 1.0)) / 3.0;
+    const double high = polish_root(c2, c1, c0, r * portable_math::cos(theta) - shift);
+    const double low = polish_root(c2, c1, c0, r * portable_math::cos(theta + 2.0 * std::numbers::pi / 3.0) - shift);
     roots[0] = low;
     roots[1] = std::clamp(-c2 - high - low, low, high);
     roots[2] = high;
@@ -172,7 +174,8 @@ PengRobinsonTemperature PengRobinson::at_temperature(double T_K) const {
 }
 
 double PengRobinson::gibbs_departure_over_RT(double Z, double A, double B) {
-    return Z - 1.0 - std::log(Z - B) - A / (kDeltaSpan * B) * std::log((Z + kDelta1 * B) / (Z + kDelta2 * B));
+    return Z - 1.0 - portable_math::log(Z - B) -
+           A / (kDeltaSpan * B) * portable_math::log((Z + kDelta1 * B) / (Z + kDelta2 * B));
 }
 
 PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P_Pa, std::span<const double> x,
@@ -201,8 +204,8 @@ PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P
     ph.three_roots = low < high;
     // ln(Z - B) and ln((Z + d1 B) / (Z + d2 B)) of a root: the Gibbs energy, ln phi and the enthalpy all use them.
     auto logs_of = [&](double Z, double &log_free, double &log_ratio) {
-        log_free = std::log(Z - B);
-        log_ratio = std::log((Z + kDelta1 * B) / (Z + kDelta2 * B));
+        log_free = portable_math::log(Z - B);
+        log_ratio = portable_math::log((Z + kDelta1 * B) / (Z + kDelta2 * B));
         return Z - 1.0 - log_free - A / (kDeltaSpan * B) * log_ratio;
     };
     bool take_high = true;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "thermo/flash_internal.h"
+#include "thermo/portable_math.h"
 #include "thermo/rachford_rice.h"
 
 namespace kolven::thermo::detail {
@@ -205,7 +206,7 @@ void evaluate_k_values(const Problem &p, double T_K, State &s, bool slopes) {
     for (int i = 0; i < n; ++i) {
         s.ln_k[i] -= ln_phi_v[i];
         if (slopes) s.d_ln_k[i] -= d_ln_phi_v[i];
-        s.K[i] = std::exp(s.ln_k[i]);
+        s.K[i] = portable_math::exp(s.ln_k[i]);
     }
     const int w = p.water();
     if (w >= 0) {
@@ -215,7 +216,7 @@ void evaluate_k_values(const Problem &p, double T_K, State &s, bool slopes) {
         p.method.water->ln_fugacity_coefficients(water, Phase::liquid, T_K, p.P_Pa, {&one, 1}, {&ln_phi_w, 1},
                                                  slopes ? std::span<double>(&d_ln_phi_w, 1) : std::span<double>{});
         if (slopes) s.d_ln_kw = d_ln_phi_w - d_ln_phi_v[w];
-        s.Kw = std::exp(ln_phi_w - ln_phi_v[w]);
+        s.Kw = portable_math::exp(ln_phi_w - ln_phi_v[w]);
     }
     s.has_k = true;
 }

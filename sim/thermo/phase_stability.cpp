@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "thermo/portable_math.h"
 #include "thermo/scratch_arena.h"
 #include "thermo/small_linear_solve.h"
 
@@ -54,9 +55,9 @@ class TrialSearch {
           trial_alpha_(arena_.take(n_)),
           dln_(arena_.take(n_ * n_)),
           ln_other_(other_phase.size() == n_ ? arena_.take(n_) : std::span<double>{}) {
-        for (std::size_t i = 0; i < n_; ++i) ln_z_[i] = z_[i] > 0.0 ? std::log(z_[i]) : 0.0;
+        for (std::size_t i = 0; i < n_; ++i) ln_z_[i] = z_[i] > 0.0 ? portable_math::log(z_[i]) : 0.0;
         for (std::size_t i = 0; i < ln_other_.size(); ++i)
-            ln_other_[i] = z_[i] > 0.0 ? std::log(std::max(other_phase[i], kTiny)) : 0.0;
+            ln_other_[i] = z_[i] > 0.0 ? portable_math::log(std::max(other_phase[i], kTiny)) : 0.0;
     }
 
     // Searches from W0 for a stationary point of a trial phase of the given kind; W receives it, unnormalised.
@@ -64,7 +65,7 @@ class TrialSearch {
         kind_ = kind;
         for (std::size_t i = 0; i < n_; ++i) {
             W_[i] = std::max(W0[i], kTiny);
-            lnW_[i] = std::log(W_[i]);
+            lnW_[i] = portable_math::log(W_[i]);
         }
         Trial trial;
         const bool converged = substitute(trial, iterations);
@@ -121,7 +122,7 @@ class TrialSearch {
             }
             for (std::size_t i = 0; i < n_; ++i) {
                 lnW_[i] = std::clamp(lnW_[i] + stretch * step_[i], -700.0, 700.0);
-                W_[i] = std::exp(lnW_[i]);
+                W_[i] = portable_math::exp(lnW_[i]);
                 last_step_[i] = step_[i];
             }
             const double distance_to_trivial = trivial_distance();
@@ -177,7 +178,7 @@ class TrialSearch {
                 for (std::size_t i = 0; i < n_; ++i) {
                     trial_alpha_[i] = std::max(alpha_[i] + scale * gradient_[i], 1e-150);
                     W_[i] = 0.25 * trial_alpha_[i] * trial_alpha_[i];
-                    lnW_[i] = std::log(W_[i]);
+                    lnW_[i] = portable_math::log(W_[i]);
                 }
                 normalise();
                 model_.ln_phi(kind_, w_, ln_phi_);
@@ -191,7 +192,7 @@ class TrialSearch {
             if (!accepted) {
                 for (std::size_t i = 0; i < n_; ++i) {
                     W_[i] = 0.25 * alpha_[i] * alpha_[i];
-                    lnW_[i] = std::log(W_[i]);
+                    lnW_[i] = portable_math::log(W_[i]);
                 }
                 break;
             }
@@ -211,7 +212,7 @@ class TrialSearch {
 }  // namespace
 
 double wilson_k(double tc_K, double pc_Pa, double omega, double T_K, double P_Pa) {
-    return pc_Pa / P_Pa * std::exp(5.373 * (1.0 + omega) * (1.0 - tc_K / T_K));
+    return pc_Pa / P_Pa * portable_math::exp(5.373 * (1.0 + omega) * (1.0 - tc_K / T_K));
 }
 
 TrialPhase tangent_plane_trial(FugacityAtTP &model, std::span<const double> z, std::span<const double> W0, Phase kind) {
@@ -219,7 +220,7 @@ TrialPhase tangent_plane_trial(FugacityAtTP &model, std::span<const double> z, s
     ScratchArena arena;
     std::span<double> d = arena.take(n);
     model.ln_phi_of_own_kind(z, d);
-    for (std::size_t i = 0; i < n; ++i) d[i] += std::log(std::max(z[i], kTiny));
+    for (std::size_t i = 0; i < n; ++i) d[i] += portable_math::log(std::max(z[i], kTiny));
     TrialSearch search(model, z, d);
     int iterations = 0;
     TrialPhase result;
@@ -239,7 +240,7 @@ StabilityResult tangent_plane_stability(FugacityAtTP &model, std::span<const dou
         std::copy(tangent_plane.begin(), tangent_plane.end(), d.begin());
     } else {
         model.ln_phi_of_own_kind(z, d);
-        for (std::size_t i = 0; i < n; ++i) d[i] += std::log(std::max(z[i], kTiny));
+        for (std::size_t i = 0; i < n; ++i) d[i] += portable_math::log(std::max(z[i], kTiny));
     }
 
     TrialSearch search(model, z, d, trials.other_phase);
@@ -300,7 +301,7 @@ StabilityResult tangent_plane_stability(FugacityAtTP &model, std::span<const dou
         if (!(z[c] > 0.0) || z[c] > 0.99 || ci == lightest || ci == heaviest || ci == water) continue;
         for (std::size_t i = 0; i < n; ++i) W0[i] = i == c ? 1.0 - 1e-3 : 1e-3 * z[i];
         model.ln_phi(Phase::liquid, W0, Wp);
-        const double tm = Wp[c] + std::log(1.0 - 1e-3) - d[c];
+        const double tm = Wp[c] + portable_math::log(1.0 - 1e-3) - d[c];
         if (lowest < 0 || tm < lowest_tm) {
             lowest = ci;
             lowest_tm = tm;

@@ -10,6 +10,7 @@
 
 #include "thermo/flash_internal.h"
 #include "thermo/fugacity_saturation.h"
+#include "thermo/portable_math.h"
 
 namespace kolven::thermo {
 
@@ -24,7 +25,7 @@ enum class Condition { bubble, dew_first_liquid, dew_free_water };
 ValueAndSlope saturation_function(const Problem &p, const State &s, Condition c) {
     const int n = p.n();
     const int w = p.water() >= 0 && p.z[p.water()] > 0 ? p.water() : -1;
-    if (c == Condition::dew_free_water) return {std::log(s.Kw / p.z[w]), s.d_ln_kw};
+    if (c == Condition::dew_free_water) return {portable_math::log(s.Kw / p.z[w]), s.d_ln_kw};
     double dry = 0;
     for (int i = 0; i < n; ++i)
         if (i != w) dry += p.z[i];
@@ -46,9 +47,9 @@ ValueAndSlope saturation_function(const Problem &p, const State &s, Condition c)
             sum += s.Kw;
             slope += s.Kw * s.d_ln_kw;
         }
-        return {std::log(sum), slope / sum};
+        return {portable_math::log(sum), slope / sum};
     }
-    return {-std::log(sum), slope / sum};
+    return {-portable_math::log(sum), slope / sum};
 }
 
 // The incipient phase's composition from the feed and the K-values in s, put where evaluate_k_values reads it.

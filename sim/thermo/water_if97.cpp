@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "thermo/portable_math.h"
+
 namespace kolven::thermo::if97 {
 
 namespace {
@@ -31,7 +33,7 @@ ValueAndSlope region4_log(double T) {
     const double dC = 2 * n4[5] * theta + n4[6];
     const double D = std::sqrt(B * B - 4 * A * C);
     const double dD = (2 * B * dB - 4 * (dA * C + A * dC)) / (2 * D);
-    const double value = 4 * (std::log(2 * C) - std::log(-B + D));
+    const double value = 4 * (portable_math::log(2 * C) - portable_math::log(-B + D));
     const double slope = 4 * (dC / C - (-dB + dD) / (-B + D)) * dtheta;
     return {value, slope};
 }
@@ -123,7 +125,7 @@ double basis_shift_J_per_kmol() {
 }  // namespace
 
 double saturation_pressure_Pa(double T_K) {
-    return 1.0e6 * std::exp(region4_log(T_K).value);
+    return 1.0e6 * portable_math::exp(region4_log(T_K).value);
 }
 
 LiquidState region1_liquid(double T_K, double P_Pa) {
@@ -167,7 +169,7 @@ ValueAndSlope liquid_molar_enthalpy(double T_K, double P_Pa) {
     const double to_molar = molar_mass_kg_per_kmol * 1000.0;  // kJ/kg -> J/kmol
     const double t = std::clamp(T_K, region1_tmin_K, region1_tmax_K);
     const ValueAndSlope ln_ps = ln_saturation_pressure(t);
-    const double ps = std::exp(ln_ps.value);
+    const double ps = portable_math::exp(ln_ps.value);
     const bool saturated = P_Pa < ps;  // below the saturation pressure: the saturated liquid
     const double p = std::min(saturated ? ps : P_Pa, region1_pmax_Pa);
     const Region1State s = region1_state(t, p);
