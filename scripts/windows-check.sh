@@ -3,12 +3,9 @@
 # - kolven.dll imports nothing beyond the stand-in's services (kolvenhost.dll), the C run time and the system
 #   (KERNEL32), so it loads from a simulator's folder without any MinGW run-time DLL beside it;
 # - the Fortran host on every example writes what the Linux Fortran host writes: names, counts and sparsity
-#   exactly, reals bit for bit or within 3 units in the last place (the largest difference is reported). On the
-#   Peng-Robinson example the engine of the stand-in already differs: its cubic roots and fugacities call cbrt,
-#   acos, cos and log1p, which the two C run times round differently in the last bits (cbrt on about half of all
-#   arguments, by up to 3 ulp), and the feed's enthalpy that it puts in the stream area differs before the library's
-#   first call. There the reals are held to 1e-12 of each quantity's scale, the forward-difference derivatives
-#   to 1e-6 (a difference in the last bit over a step of about 1e-6 of the value), and the ulp figures reported;
+#   exactly, reals bit for bit or within 3 units in the last place (the largest difference is reported). The
+#   stand-in's engine computes its elementary functions itself (sim/thermo/portable_math.h), so that it gives the
+#   same bits on both; what may still differ is the library's own calls into the C run time;
 # - kolven.exe solves every example to the Linux answers within 1e-12 relative, and exits with the Linux status on
 #   every bad case.
 # Usage: windows-check.sh LINUX_BUILD WINDOWS_BUILD (both under the repository; default build and build-windows).
@@ -47,10 +44,8 @@ for case_file in examples/*.toml; do
     status=1
     continue
   fi
-  criterion=(--max-ulp 3)
-  grep -q '^model *= *"peng-robinson"' "$case_file" && criterion=(--scaled 1e-12 --differenced 1e-6)
   printf '%s: ' "$example"
-  "$tools/compare_outputs" "$tools/outputs/$example.fortran.txt" "$out" "${criterion[@]}" || status=1
+  "$tools/compare_outputs" "$tools/outputs/$example.fortran.txt" "$out" --max-ulp 3 || status=1
 done
 
 echo "-- kolven.exe under Wine against kolven on Linux"
