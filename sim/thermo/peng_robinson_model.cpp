@@ -42,6 +42,10 @@ struct KeptPhase {
     CubicRoot root = CubicRoot::lowest_gibbs;  // the root asked for
     PengRobinsonPhase phase;
     std::array<double, max_components> x{};
+    // ln phi and d ln phi / dT of the phase, once asked for (the K-values' slopes and the partial molar
+    // enthalpies both take them).
+    bool has_slopes = false;
+    std::array<double, max_components> ln_phi, d_ln_phi_dT;
 
     // Whether the phase is the one on the root asked for: the same request, or a root that the request's rule
     // picks from what this phase shows of the cubic (its pseudo-root aside).
@@ -81,6 +85,11 @@ struct EosCache {
     // The phase of composition x on the given root at the cache's temperature, with the temperature derivatives
     // of a_mix where asked for.
     PengRobinsonPhase phase(double P_Pa, std::span<const double> x, CubicRoot root, bool temperature_derivatives) {
+        return kept_phase(P_Pa, x, root, temperature_derivatives).phase;
+    }
+
+    // The kept phase itself (until the next phase is kept).
+    KeptPhase &kept_phase(double P_Pa, std::span<const double> x, CubicRoot root, bool temperature_derivatives) {
         const auto n = static_cast<std::size_t>(size);
         for (KeptPhase &k : kept) {
             if (k.size != size || k.T_K != t.T_K || k.P_Pa != P_Pa || !k.serves(root) ||
@@ -89,7 +98,7 @@ struct EosCache {
             }
             if (temperature_derivatives && !k.phase.has_temperature_derivatives)
                 eos.add_temperature_derivatives(t, x, k.phase);
-            return k.phase;
+            return k;
         }
         KeptPhase &k = kept[next_kept];
         next_kept = (next_kept + 1) % kept.size();
@@ -97,16 +106,31 @@ struct EosCache {
         k.T_K = t.T_K;
         k.P_Pa = P_Pa;
         k.root = root;
+        k.has_slopes = false;
         std::copy(x.begin(), x.begin() + n, k.x.begin());
         k.phase = eos.phase(t, P_Pa, x, root, temperature_derivatives);
-        return k.phase;
+        return k;
+    }
+
+    // ln phi and d ln phi / dT of the phase of composition x on the given root.
+    void ln_phi_with_slopes(double P_Pa, std::span<const double> x, CubicRoot root, std::span<double> ln_phi,
+                            std::span<double> d_ln_phi_dT) {
+        const auto n = static_cast<std::size_t>(size);
+        KeptPhase &k = kept_phase(P_Pa, x, root, true);
+        if (!k.has_slopes) {
+            eos.ln_fugacity_coefficients(t, P_Pa, x, k.phase, {k.ln_phi.data(), n});
+            eos.ln_fugacity_derivatives(t, P_Pa, x, k.phase, {}, {k.d_ln_phi_dT.data(), n}, scratch);
+            k.has_slopes = true;
+        }
+        std::copy(k.ln_phi.begin(), k.ln_phi.begin() + n, ln_phi.begin());
+        std::copy(k.d_ln_phi_dT.begin(), k.d_ln_phi_dT.begin() + n, d_ln_phi_dT.begin());
     }
 
     bool holds(const Mixture &m) const {
         if (m.size != size || version != interaction_version()) return false;
         for (int i = 0; i < size; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            const PengRobinsonComponent c = peng_robinson_constants(m[i]);
+            const Component &c = m[i];
             if (m.components[k] != components[k] || c.tc_K != constants[k].tc_K || c.pc_Pa != constants[k].pc_Pa ||
                 c.omega != constants[k].omega) {
                 return false;
@@ -145,8 +169,15 @@ CubicRoot root_of(Phase phase) {
     return phase == Phase::liquid ? CubicRoot::liquid : CubicRoot::vapour;
 }
 
-EosCache &cache_for(const Mixture &m, double T_K) {
+// This thread's store, looked up once per call of cache_for (each use of a thread-local object with a constructor
+// can cost a look-up of its own).
+[[gnu::noinline]] EosCache &thread_cache() {
     thread_local EosCache cache;
+    return cache;
+}
+
+EosCache &cache_for(const Mixture &m, double T_K) {
+    EosCache &cache = thread_cache();
     if (!cache.holds(m)) cache.rebuild(m);
     if (cache.t.T_K != T_K) cache.eos.at_temperature(T_K, cache.t);
     return cache;
@@ -189,9 +220,8 @@ void PengRobinsonModel::ln_fugacity_coefficients(const Mixture &m, Phase phase, 
                                                  std::span<const double> x, std::span<double> ln_phi,
                                                  std::span<double> d_ln_phi_dT) const {
     EosCache &c = cache_for(m, T_K);
-    const PengRobinsonPhase ph = c.phase(P_Pa, x, root_of(phase), !d_ln_phi_dT.empty());
-    c.eos.ln_fugacity_coefficients(c.t, P_Pa, x, ph, ln_phi);
-    if (!d_ln_phi_dT.empty()) c.eos.ln_fugacity_derivatives(c.t, P_Pa, x, ph, {}, d_ln_phi_dT, c.scratch);
+    if (!d_ln_phi_dT.empty()) return c.ln_phi_with_slopes(P_Pa, x, root_of(phase), ln_phi, d_ln_phi_dT);
+    c.eos.ln_fugacity_coefficients(c.t, P_Pa, x, c.phase(P_Pa, x, root_of(phase), false), ln_phi);
 }
 
 void PengRobinsonModel::incipient_ln_fugacity_coefficients(const Mixture &m, Phase phase, double T_K, double P_Pa,
@@ -199,9 +229,8 @@ void PengRobinsonModel::incipient_ln_fugacity_coefficients(const Mixture &m, Pha
                                                            std::span<double> d_ln_phi_dT) const {
     if (phase == Phase::vapour) return ln_fugacity_coefficients(m, phase, T_K, P_Pa, x, ln_phi, d_ln_phi_dT);
     EosCache &c = cache_for(m, T_K);
-    const PengRobinsonPhase ph = c.phase(P_Pa, x, CubicRoot::continued_liquid, !d_ln_phi_dT.empty());
-    c.eos.ln_fugacity_coefficients(c.t, P_Pa, x, ph, ln_phi);
-    if (!d_ln_phi_dT.empty()) c.eos.ln_fugacity_derivatives(c.t, P_Pa, x, ph, {}, d_ln_phi_dT, c.scratch);
+    if (!d_ln_phi_dT.empty()) return c.ln_phi_with_slopes(P_Pa, x, CubicRoot::continued_liquid, ln_phi, d_ln_phi_dT);
+    c.eos.ln_fugacity_coefficients(c.t, P_Pa, x, c.phase(P_Pa, x, CubicRoot::continued_liquid, false), ln_phi);
 }
 
 double PengRobinsonModel::molar_enthalpy(const Mixture &m, Phase phase, double T_K, double P_Pa,

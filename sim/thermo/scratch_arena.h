@@ -16,17 +16,17 @@ class ScratchArena {
     // Enough for the stability test and the split of the largest mixture at the same time.
     static constexpr std::size_t capacity = 48 * max_components + 8 * max_components * max_components;
 
-    ScratchArena() : start_(top()) {}
-    ~ScratchArena() { top() = start_; }
+    // The thread's buffer and its top are looked up once, here: each look-up of a thread-local object can be a call.
+    ScratchArena() : top_(top()), data_(buffer().data()), start_(top_) {}
+    ~ScratchArena() { top_ = start_; }
     ScratchArena(const ScratchArena &) = delete;
     ScratchArena &operator=(const ScratchArena &) = delete;
 
     // The next n values, zeroed.
     std::span<double> take(std::size_t n) {
-        std::size_t &t = top();
-        if (t + n > capacity) std::abort();  // only a mixture beyond max_components can get here
-        std::span<double> s(buffer().data() + t, n);
-        t += n;
+        if (top_ + n > capacity) std::abort();  // only a mixture beyond max_components can get here
+        std::span<double> s(data_ + top_, n);
+        top_ += n;
         for (double &v : s) v = 0.0;
         return s;
     }
@@ -40,6 +40,8 @@ class ScratchArena {
         thread_local std::size_t used = 0;
         return used;
     }
+    std::size_t &top_;
+    double *data_;
     std::size_t start_;
 };
 
