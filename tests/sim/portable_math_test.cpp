@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,33 @@ TEST(PortableMath, SpecialValuesAsTheCLibraryGivesThem) {
     }
     EXPECT_TRUE(std::signbit(pm::pow(-0.0, 3.0)));
     EXPECT_TRUE(std::signbit(pm::cbrt(-0.0)));
+}
+
+// The same bits on every platform hold only while the engine and the services call none of the C library's
+// elementary functions: one std::log added anywhere brings back the run times' differences.
+TEST(PortableMath, EngineAndServicesCallNoElementaryFunctionOfTheCLibrary) {
+    const std::filesystem::path sim = std::filesystem::path(KOLVEN_DATA_DIR).parent_path().parent_path();
+    const std::regex call(
+        R"((^|[^\w:.])(std::)?(exp|exp2|expm1|log|log1p|log2|log10|pow|cbrt|sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|)"
+        R"(tanh|hypot|erf|erfc|lgamma|tgamma)\s*\()");
+    int files = 0;
+    for (const char *folder : {"thermo", "services"}) {
+        for (const auto &entry : std::filesystem::directory_iterator(sim / folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("portable_math", 0) == 0) continue;
+            if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
+            ++files;
+            std::ifstream in(entry.path());
+            int number = 0;
+            for (std::string line; std::getline(in, line);) {
+                ++number;
+                const std::string code = line.substr(0, line.find("//"));
+                EXPECT_FALSE(std::regex_search(code, call))
+                    << folder << "/" << name << ":" << number << " calls the C library: " << line;
+            }
+        }
+    }
+    EXPECT_GT(files, 20);
 }
 
 }  // namespace
