@@ -34,6 +34,14 @@ double distance(std::span<const double> W, std::span<const double> lnW, std::spa
     return tm;
 }
 
+// w = W / sum W; returns the sum.
+double normalised(std::span<const double> W, std::span<double> w) {
+    double sum = 0.0;
+    for (double v : W) sum += v;
+    for (std::size_t i = 0; i < W.size(); ++i) w[i] = W[i] / sum;
+    return sum;
+}
+
 class TrialSearch {
   public:
     TrialSearch(FugacityAtTP &model, std::span<const double> z, std::span<const double> d,
@@ -48,12 +56,12 @@ class TrialSearch {
           ln_phi_(arena_.take(n_)),
           step_(arena_.take(n_)),
           last_step_(arena_.take(n_)),
-          hessian_(arena_.take(n_ * n_)),
+          hessian_(arena_.take_unset(n_ * n_)),
           gradient_(arena_.take(n_)),
           ln_z_(arena_.take(n_)),
           alpha_(arena_.take(n_)),
           trial_alpha_(arena_.take(n_)),
-          dln_(arena_.take(n_ * n_)),
+          dln_(arena_.take_unset(n_ * n_)),
           ln_other_(other_phase.size() == n_ ? arena_.take(n_) : std::span<double>{}) {
         for (std::size_t i = 0; i < n_; ++i) ln_z_[i] = z_[i] > 0.0 ? portable_math::log(z_[i]) : 0.0;
         for (std::size_t i = 0; i < ln_other_.size(); ++i)
@@ -61,8 +69,12 @@ class TrialSearch {
     }
 
     // Searches from W0 for a stationary point of a trial phase of the given kind; W receives it, unnormalised.
-    Trial run(Phase kind, std::span<const double> W0, std::span<double> W, int &iterations) {
+    // first_ln_phi, when not empty, is ln phi of the trial's first composition (W0, each value at least 1e-300,
+    // normalised), where the caller has evaluated it already.
+    Trial run(Phase kind, std::span<const double> W0, std::span<double> W, int &iterations,
+              std::span<const double> first_ln_phi = {}) {
         kind_ = kind;
+        first_ln_phi_ = first_ln_phi;
         for (std::size_t i = 0; i < n_; ++i) {
             W_[i] = std::max(W0[i], kTiny);
             lnW_[i] = portable_math::log(W_[i]);
@@ -75,12 +87,7 @@ class TrialSearch {
     }
 
   private:
-    double normalise() {
-        double sum = 0.0;
-        for (double v : W_) sum += v;
-        for (std::size_t i = 0; i < n_; ++i) w_[i] = W_[i] / sum;
-        return sum;
-    }
+    double normalise() { return normalised(W_, w_); }
 
     // How far the trial is from the feed, or from the other phase of its split where one is given (at a
     // stationary point W of a phase on the tangent plane is that phase itself, unnormalised): the smaller
@@ -106,7 +113,10 @@ class TrialSearch {
         for (int it = 1; it <= kMaxSubstitutions; ++it) {
             ++iterations;
             normalise();
-            model_.ln_phi(kind_, w_, ln_phi_);
+            if (it == 1 && first_ln_phi_.size() == n_)
+                std::copy(first_ln_phi_.begin(), first_ln_phi_.end(), ln_phi_.begin());
+            else
+                model_.ln_phi(kind_, w_, ln_phi_);
             trial.tm = distance(W_, lnW_, ln_phi_, d_);
             double norm = 0.0, overlap = 0.0;
             for (std::size_t i = 0; i < n_; ++i) {
@@ -207,6 +217,7 @@ class TrialSearch {
     ScratchArena arena_;
     std::span<double> W_, lnW_, w_, ln_phi_, step_, last_step_, hessian_, gradient_, ln_z_, alpha_, trial_alpha_, dln_;
     std::span<double> ln_other_;  // ln of the other phase of the split, or empty
+    std::span<const double> first_ln_phi_;
 };
 
 }  // namespace
@@ -291,29 +302,40 @@ StabilityResult tangent_plane_stability(FugacityAtTP &model, std::span<const dou
                               z[static_cast<std::size_t>(trials.water)] > 0.0
                           ? trials.water
                           : -1;
-    // And the component whose nearly pure phase lies lowest against the tangent plane, tm = ln phi_c(pure c) - d_c
-    // to first order: a liquid of a polar component (methanol beside hydrocarbons) that is neither the lightest
-    // nor the heaviest.
-    int lowest = -1;
-    double lowest_tm = 0.0;
-    for (std::size_t c = 0; c < n; ++c) {
-        const int ci = static_cast<int>(c);
-        if (!(z[c] > 0.0) || z[c] > 0.99 || ci == lightest || ci == heaviest || ci == water) continue;
+    auto nearly_pure = [&](std::size_t c) {
         for (std::size_t i = 0; i < n; ++i) W0[i] = i == c ? 1.0 - 1e-3 : 1e-3 * z[i];
-        model.ln_phi(Phase::liquid, W0, Wp);
-        const double tm = Wp[c] + portable_math::log(1.0 - 1e-3) - d[c];
-        if (lowest < 0 || tm < lowest_tm) {
-            lowest = ci;
-            lowest_tm = tm;
+    };
+    // And, where those show no split, the component whose nearly pure phase lies lowest against the tangent plane,
+    // tm = ln phi_c(w) + ln w_c - d_c to first order: a liquid of a polar component (methanol beside hydrocarbons)
+    // that is neither the lightest nor the heaviest. Its ln phi is the first evaluation of its trial.
+    std::span<double> w = arena.take(n), ln_phi_w = arena.take(n), lowest_ln_phi = arena.take(n);
+    auto lowest_against_the_plane = [&]() {
+        int lowest = -1;
+        double lowest_tm = 0.0;
+        for (std::size_t c = 0; c < n; ++c) {
+            const int ci = static_cast<int>(c);
+            if (!(z[c] > 0.0) || z[c] > 0.99 || ci == lightest || ci == heaviest || ci == water) continue;
+            nearly_pure(c);
+            for (std::size_t i = 0; i < n; ++i) W0[i] = std::max(W0[i], kTiny);
+            normalised(W0, w);
+            model.ln_phi(Phase::liquid, w, ln_phi_w);
+            const double tm = ln_phi_w[c] + portable_math::log(w[c]) - d[c];
+            if (lowest < 0 || tm < lowest_tm) {
+                lowest = ci;
+                lowest_tm = tm;
+                std::copy(ln_phi_w.begin(), ln_phi_w.end(), lowest_ln_phi.begin());
+            }
         }
-    }
-    const int candidates[4] = {lightest, heaviest == lightest ? -1 : heaviest, water, lowest};
+        return lowest;
+    };
+    const int candidates[4] = {lightest, heaviest == lightest ? -1 : heaviest, water, -1};
     for (int k = 0; k < 4; ++k) {
-        const int c = candidates[k];
+        const int c = k == 3 ? lowest_against_the_plane() : candidates[k];
         if (c < 0 || z[static_cast<std::size_t>(c)] > 0.99) continue;
-        for (std::size_t i = 0; i < n; ++i) W0[i] = static_cast<int>(i) == c ? 1.0 - 1e-3 : 1e-3 * z[i];
+        nearly_pure(static_cast<std::size_t>(c));
         const bool vapour_like = k == 0;
-        const Trial t = search.run(vapour_like ? Phase::vapour : Phase::liquid, W0, Wp, result.iterations);
+        const Trial t = search.run(vapour_like ? Phase::vapour : Phase::liquid, W0, Wp, result.iterations,
+                                   k == 3 ? std::span<const double>(lowest_ln_phi) : std::span<const double>{});
         if (t.trivial || !(t.tm < kUnstable)) continue;
         result.stable = false;
         result.tm = t.tm;
