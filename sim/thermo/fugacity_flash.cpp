@@ -41,9 +41,9 @@ class Splitter {
           g_(arena_.take(n_)),
           steps_{arena_.take(n_), arena_.take(n_), arena_.take(n_)},
           saved_lnK_(arena_.take(n_)),
-          dl_(arena_.take(n_ * n_)),
-          dv_(arena_.take(n_ * n_)),
-          hessian_(arena_.take(n_ * n_)),
+          dl_(arena_.take_unset(n_ * n_)),
+          dv_(arena_.take_unset(n_ * n_)),
+          hessian_(arena_.take_unset(n_ * n_)),
           trial_v_(arena_.take(n_)) {}
 
     SplitOutcome run(std::span<const double> k_start, int &evaluations) {

@@ -24,10 +24,17 @@ class ScratchArena {
 
     // The next n values, zeroed.
     std::span<double> take(std::size_t n) {
+        std::span<double> s = take_unset(n);
+        for (double &v : s) v = 0.0;
+        return s;
+    }
+
+    // The next n values as they are, for an array that is written whole before it is read (the n x n matrices,
+    // whose zeroing would cost more than a fugacity evaluation at 30 components).
+    std::span<double> take_unset(std::size_t n) {
         if (top_ + n > capacity) std::abort();  // only a mixture beyond max_components can get here
         std::span<double> s(data_ + top_, n);
         top_ += n;
-        for (double &v : s) v = 0.0;
         return s;
     }
 
