@@ -88,6 +88,84 @@ bool bracket_from_one_end(const Problem &p, double vf, double known_T_K, bool kn
     return false;
 }
 
+// Where neither boundary is found (a feed near its critical point, whose bubble and dew searches let the phases
+// fall together), brackets of the vapour fraction asked for from the equilibria at temperatures stepped out from
+// the start in both directions (0.05 % at first, growing to 2 %, 60 steps each way: within a factor of about 3):
+// neighbouring pairs whose vapour fractions lie on either side of it, each equilibrium converged and one of them
+// split (not a single phase that the model names a liquid on one side and a vapour on the other), in the order
+// found. The vapour fraction may fall with temperature there (a light gas that dissolves in a heavy liquid as it
+// warms): `rising` says which.
+class BracketsFromStart {
+  public:
+    BracketsFromStart(const Problem &p, double vf, double T_start_K) : p_(p), vf_(vf), start_K_(T_start_K) {}
+
+    // The next bracket; false when there is none left within the steps.
+    bool next(double &lo_K, double &hi_K, bool &rising) {
+        if (steps_ == 0 && !up_.ok && up_.T == 0)
+            up_ = down_ =
+                at(std::clamp(std::isfinite(start_K_) ? start_K_ : 300.0, lowest_temperature_K, highest_temperature_K));
+        for (; steps_ < 60; ++steps_, step_ = std::min(1.02, 1 + 1.5 * (step_ - 1))) {
+            if (!up_done_) {
+                const Side above = at(up_.T * step_);
+                const Side below = up_;
+                up_ = above;
+                up_done_ = above.T * step_ > highest_temperature_K;
+                if (brackets(below, above, lo_K, hi_K, rising)) return true;
+            }
+            if (!down_done_) {
+                const Side below = at(down_.T / step_);
+                const Side above = down_;
+                down_ = below;
+                down_done_ = below.T / step_ < lowest_temperature_K;
+                if (brackets(below, above, lo_K, hi_K, rising)) {
+                    ++steps_, step_ = std::min(1.02, 1 + 1.5 * (step_ - 1));
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct Side {
+        double T = 0, V = 0;
+        bool ok = false;
+    };
+    Side at(double T) {
+        // Each from a cold start: near the critical point a split started from its neighbour's K-values can come
+        // out with its phases' names exchanged (a vapour fraction of 1 - V).
+        s_.has_k = false;
+        detail::equilibrium_at(p_, T, s_, false, false);
+        return Side{T, s_.V, s_.converged};
+    }
+    static bool is_split(const Side &x) { return x.V > 0 && x.V < 1; }
+    bool brackets(Side a, Side b, double &lo_K, double &hi_K, bool &rising) {  // a below b
+        if (!(a.ok && b.ok && (is_split(a) || is_split(b)))) return false;
+        if (is_split(a) != is_split(b)) {
+            // A split beside a single phase: the boundary between, by bisection, and the split next to it; the
+            // vapour fraction runs on from the split's to that one (to the dew point, say, where the model names
+            // the phase beyond it a liquid).
+            Side split = is_split(a) ? a : b, single = is_split(a) ? b : a;
+            for (int k = 0; k < 30 && std::abs(split.T - single.T) > 1e-9 * split.T; ++k) {
+                const Side mid = at(0.5 * (split.T + single.T));
+                (mid.ok && is_split(mid) ? split : single) = mid;  // an equilibrium not found: not a split
+            }
+            (is_split(a) ? b : a) = split;
+        }
+        if (!((a.V < vf_ && b.V > vf_) || (a.V > vf_ && b.V < vf_))) return false;
+        lo_K = a.T, hi_K = b.T, rising = a.V < vf_;
+        return true;
+    }
+
+    const Problem &p_;
+    double vf_, start_K_;
+    State s_;
+    Side up_, down_;
+    bool up_done_ = false, down_done_ = false;
+    int steps_ = 0;
+    double step_ = 1.0005;
+};
+
 }  // namespace
 
 FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<const double> z, double vapour_fraction,
@@ -143,6 +221,12 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
         lo = std::min(end, far_end);
         hi = std::max(end, far_end);
     }
+    // Without either boundary the bracket comes from the equilibria themselves; as with one boundary, the answer
+    // stands only where a temperature flash there agrees.
+    bool rising = true, from_start = false;
+    BracketsFromStart brackets(p, vf, T_start_K);
+    if (!ends_known && bubble.status != 0 && dew.status != 0 && !method.mixture->composition_independent())
+        ends_known = one_end = from_start = brackets.next(lo, hi, rising);
     if (hi - lo <= detail::jump_width * hi) {
         const State below = saturated_state(p, lo, false, true), above = saturated_state(p, hi, true, true);
         State s = detail::lever_rule(p, below, above, vf);
@@ -150,37 +234,54 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
         return detail::to_result(p, s, ends_known && !one_end);
     }
     State s;
-    auto fn = [&](double T) {
-        detail::equilibrium_at(p, T, s, true, false);
-        return ValueAndSlope{s.V - vf, s.dV};
-    };
-    const double start = T_start_K > lo && T_start_K < hi ? T_start_K : lo + vf * (hi - lo);
-    const detail::SearchResult r =
-        detail::search_temperature(fn, start, lo, hi, options.tolerance, std::max(options.max_iterations, 100), false);
-    bool converged = r.converged && ends_known;
-    if (r.jump || (!r.converged && r.hi - r.lo <= detail::jump_width * hi)) {
-        // The two sides of the temperature where V jumps; at the ends of the bracket (the bubble or the dew
-        // temperature) the split may already be on the far side, and the boundary state stands in for it.
-        State below = s, above = s;
-        detail::equilibrium_at(p, r.lo, below, false, true);
-        detail::equilibrium_at(p, r.hi, above, false, true);
-        if (below.V >= vf) detail::boundary_state(p, r.lo, false, below, true);
-        if (above.V <= vf) detail::boundary_state(p, r.hi, true, above, true);
-        const double share = (vf - below.V) / (above.V - below.V);
-        s = detail::lever_rule(p, below, above, share);
-        converged = ends_known && share >= 0 && share <= 1;
-    } else {
-        detail::equilibrium_at(p, r.T_K, s, false, with_enthalpy);
-    }
-    if (converged && one_end) {
-        // Without the second boundary nothing guards the bracket against a split that is no equilibrium (free
-        // water beside a vapour hotter than water boils at this pressure): the temperature flash must agree.
-        const FlashResult at_T = flash_tp(method, m, z, s.T_K, P_Pa, options);
-        converged = at_T.status == 0 && std::abs(at_T.vapour_fraction - s.V) <= 1e-6 &&
-                    std::abs(at_T.free_water_fraction - s.W) <= 1e-6;
+    bool converged = false;
+    int iterations = bubble.iterations + dew.iterations;
+    for (;;) {
+        const double sign = rising ? 1.0 : -1.0;  // the search takes a function rising with temperature
+        auto fn = [&](double T) {
+            detail::equilibrium_at(p, T, s, true, false);
+            return ValueAndSlope{sign * (s.V - vf), sign * s.dV};
+        };
+        // A bracket stepped out from the start may have the start at its end, and the start may be the answer
+        // (the block's Newton asks again at its own answer): it is tried first, and taken where its vapour
+        // fraction is the one asked for to 1e-12.
+        const bool start_inside = from_start ? T_start_K >= lo && T_start_K <= hi : T_start_K > lo && T_start_K < hi;
+        const double start = start_inside ? T_start_K : lo + vf * (hi - lo);
+        const detail::SearchResult r =
+            detail::search_temperature(fn, start, lo, hi, options.tolerance, std::max(options.max_iterations, 100),
+                                       false, from_start ? 1e-12 : 0.0);
+        iterations += r.iterations;
+        converged = r.converged && ends_known;
+        if (from_start && !r.converged) {
+            converged = false;  // no lever rule across a bracket stepped out from the start: a jump there is
+                                // where the model names a single phase differently, not where a phase appears
+        } else if (r.jump || (!r.converged && r.hi - r.lo <= detail::jump_width * hi)) {
+            // The two sides of the temperature where V jumps; at the ends of the bracket (the bubble or the dew
+            // temperature) the split may already be on the far side, and the boundary state stands in for it.
+            State below = s, above = s;
+            detail::equilibrium_at(p, r.lo, below, false, true);
+            detail::equilibrium_at(p, r.hi, above, false, true);
+            if (below.V >= vf) detail::boundary_state(p, r.lo, false, below, true);
+            if (above.V <= vf) detail::boundary_state(p, r.hi, true, above, true);
+            const double share = (vf - below.V) / (above.V - below.V);
+            s = detail::lever_rule(p, below, above, share);
+            converged = ends_known && share >= 0 && share <= 1;
+        } else {
+            detail::equilibrium_at(p, r.T_K, s, false, with_enthalpy);
+        }
+        if (converged && one_end) {
+            // Without the second boundary nothing guards the bracket against a split that is no equilibrium
+            // (free water beside a vapour hotter than water boils at this pressure): the temperature flash must
+            // agree.
+            const FlashResult at_T = flash_tp(method, m, z, s.T_K, P_Pa, options);
+            converged = at_T.status == 0 && std::abs(at_T.vapour_fraction - s.V) <= 1e-6 &&
+                        std::abs(at_T.free_water_fraction - s.W) <= 1e-6;
+        }
+        // A bracket from the start that led nowhere: the next one further out.
+        if (converged || !from_start || !brackets.next(lo, hi, rising)) break;
     }
     FlashResult result = detail::to_result(p, s, converged);
-    result.iterations = r.iterations + bubble.iterations + dew.iterations;
+    result.iterations = iterations;
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "peng_robinson_feed.h"
 #include "thermo/flash.h"
 #include "thermo/peng_robinson_model.h"
 
@@ -277,6 +278,55 @@ TEST(PengRobinsonEngine, FreeWaterVapourFractionWithoutABubblePointIsReachedFrom
         for (size_t i = 0; i < n; ++i) {
             if (i == 7) continue;  // water: in the vapour and the free water, none in the first liquid
             EXPECT_NEAR(std::log(r.x[i]) + lx[i], std::log(r.y[i]) + ly[i], 1e-8) << names[i];
+        }
+    }
+}
+
+// Feeds near their critical points whose bubble and dew searches both let the phases fall together (campaign seed
+// 14, cases 325, 397 and 711): the vapour fraction is bracketed by temperature flashes stepped out from the start,
+// where it may fall with temperature (hydrogen dissolving in a heavy liquid as it warms), turn back within a few
+// kelvin, or run up to a dew point beyond which the model names the single phase a liquid. From each start,
+// including the answer itself as the block's Newton asks for it again, the flash finds a temperature where the
+// temperature flash gives the fraction asked for.
+TEST(PengRobinsonEngine, NearCriticalVapourFractionWithoutBoundariesIsFoundFromTheStart) {
+    const struct {
+        std::vector<const char *> names;
+        std::vector<double> z;
+        double P_bar, vf;
+        std::vector<double> starts;
+    } cases[] = {
+        {{"HYDROGEN", "ISOBUTANE", "N-DECANE", "CARBON-DIOXIDE", "P-XYLENE", "TOLUENE", "N-HEPTANE", "N-OCTANE",
+          "BENZENE"},
+         {0.0524959, 0.0369711, 0.133824, 0.0271624, 0.273134, 0.143561, 0.0436236, 0.0177616, 0.271466},
+         88.8264002,
+         0.00213866,
+         {250.0, 300.0, 677.5}},
+        {{"NITROGEN", "HYDROGEN-SULFIDE", "N-PENTANE", "N-OCTANE", "BENZENE"},
+         {0.0330405, 0.105202, 0.150587, 0.337713, 0.373458},
+         47.95311574,
+         0.00212353,
+         {300.0, 520.0, 559.47}},
+        {{"ETHANE", "ISOBUTANE", "PROPANE", "HYDROGEN", "CARBON-DIOXIDE", "BENZENE"},
+         {0.0740901, 0.690522, 0.0110211, 0.134113, 0.0250323, 0.0652216},
+         66.39153961,
+         0.706181,
+         {300.0, 400.0, 412.0}},
+    };
+    for (const auto &c : cases) {
+        const PengRobinsonFeed feed(c.names, c.z);  // mole fractions summing to 1
+        const Mixture &m = feed.m;
+        const PropertyMethod method = resolve_property_method(kPengRobinson, m);
+        const double P = c.P_bar * kBar;
+        for (const double start : c.starts) {
+            const FlashResult r = flash_vf(method, m, feed.z, c.vf, P, start, {});
+            ASSERT_EQ(r.status, 0) << c.names[0] << " from " << start;
+            const FlashResult at_t = flash_tp(method, m, feed.z, r.T_K, P, {});
+            ASSERT_EQ(at_t.status, 0) << r.T_K;
+            EXPECT_NEAR(at_t.vapour_fraction, c.vf, 1e-6) << c.names[0] << " from " << start;
+            // Asked again at its own answer, it stays there.
+            const FlashResult again = flash_vf(method, m, feed.z, c.vf, P, r.T_K, {});
+            ASSERT_EQ(again.status, 0) << r.T_K;
+            EXPECT_NEAR(again.T_K, r.T_K, 1e-6 * r.T_K);
         }
     }
 }
