@@ -26,6 +26,10 @@ class FugacityAtTP {
     // Whether ln_phi and ln_phi_dn give the same values whatever kind the phase is named (a model that puts every
     // phase on its own stable state): the kind of a phase then need not be found before its ln phi.
     virtual bool same_state_for_every_kind() const { return false; }
+    // Whether ln_phi_dn at one of the two compositions last given to ln_phi while keep_phases(true) was in force
+    // costs little more than the derivatives alone: a caller that may not need them can then ask after.
+    virtual bool derivatives_follow_ln_phi() const { return false; }
+    virtual void keep_phases(bool /*keep*/) {}
 
     // ln phi_i of x as a single phase of its own kind, the tangent plane of a stability test.
     void ln_phi_of_own_kind(std::span<const double> x, std::span<double> out) {

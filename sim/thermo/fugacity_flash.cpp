@@ -44,9 +44,16 @@ class Splitter {
           dl_(arena_.take_unset(n_ * n_)),
           dv_(arena_.take_unset(n_ * n_)),
           hessian_(arena_.take_unset(n_ * n_)),
-          trial_v_(arena_.take(n_)) {}
+          trial_v_(arena_.take(n_)),
+          ln_phi_unused_(arena_.take(n_)) {}
 
     SplitOutcome run(std::span<const double> k_start, int &evaluations) {
+        // The split's phases are kept for their composition derivatives, asked for after them (the Newton steps).
+        struct KeptWhileSplitting {
+            FugacityAtTP &model;
+            explicit KeptWhileSplitting(FugacityAtTP &m) : model(m) { model.keep_phases(true); }
+            ~KeptWhileSplitting() { model.keep_phases(false); }
+        } kept(model_);
         for (std::size_t i = 0; i < n_; ++i) lnK_[i] = portable_math::log(std::clamp(k_start[i], 1e-250, 1e250));
         int newton_cooldown = 0;
         int history = 0;
@@ -196,8 +203,10 @@ class Splitter {
         return true;
     }
 
-    // Reduced Gibbs energy of the split at vapour mole numbers v (feed of one mole); fills the compositions, ln phi
-    // and its composition derivatives of both phases for the Newton step that follows.
+    // Reduced Gibbs energy of the split at vapour mole numbers v (feed of one mole); fills the compositions and
+    // ln phi of both phases, and their composition derivatives for the Newton step that follows unless the model
+    // gives those at a composition just evaluated for little more than the derivatives themselves (then they are
+    // taken only where a step follows: not at the last point).
     double gibbs(std::span<const double> v) {
         double beta = 0.0;
         for (std::size_t i = 0; i < n_; ++i) beta += v[i];
@@ -207,24 +216,40 @@ class Splitter {
             x_[i] = std::max(l_[i] / (1.0 - beta), kTinyFraction);
         }
         beta_ = beta;
-        model_.ln_phi_dn(Phase::liquid, x_, ln_phi_l_, dl_);
-        model_.ln_phi_dn(Phase::vapour, y_, ln_phi_v_, dv_);
+        if (model_.derivatives_follow_ln_phi()) {
+            model_.ln_phi(Phase::liquid, x_, ln_phi_l_);
+            model_.ln_phi(Phase::vapour, y_, ln_phi_v_);
+            derivatives_due_ = true;
+        } else {
+            model_.ln_phi_dn(Phase::liquid, x_, ln_phi_l_, dl_);
+            model_.ln_phi_dn(Phase::vapour, y_, ln_phi_v_, dv_);
+            derivatives_due_ = false;
+        }
+        return gibbs_of_fractions(v);
+    }
+
+    // ln phi of both phases made ln of the fugacity over P (ln phi + ln of the phase fraction), kept for the
+    // Newton step, and the Gibbs energy at vapour mole numbers v.
+    double gibbs_of_fractions(std::span<const double> v) {
         with_ln_fractions_ = true;
         double G = 0.0;
         for (std::size_t i = 0; i < n_; ++i) {
-            // ln phi + ln of the phase fraction: ln of the fugacity over P, kept for the Newton step.
             ln_phi_v_[i] += portable_math::log(y_[i]);
             ln_phi_l_[i] += portable_math::log(x_[i]);
-            G += v[i] * ln_phi_v_[i] + l_[i] * ln_phi_l_[i];
+            G += v[i] * ln_phi_v_[i] + (z_[i] - v[i]) * ln_phi_l_[i];
         }
         return G;
     }
 
     // Newton's method on the Gibbs energy in the vapour mole numbers, each step kept inside 0 < v_i < z_i and
-    // halved until the Gibbs energy falls.
+    // halved until the Gibbs energy falls. It starts at the substitution's last point, whose ln phi it takes.
     SplitOutcome newton(int &evaluations) {
-        for (std::size_t i = 0; i < n_; ++i) v_[i] = std::clamp(beta_ * y_[i], 0.0, z_[i]);
-        double G = gibbs(v_);
+        for (std::size_t i = 0; i < n_; ++i) {
+            v_[i] = std::clamp(beta_ * y_[i], 0.0, z_[i]);
+            l_[i] = z_[i] - v_[i];
+        }
+        double G = gibbs_of_fractions(v_);
+        derivatives_due_ = true;
         for (int it = 0; it < options_.max_newton; ++it) {
             ++evaluations;
             double err = 0.0, lnk2 = 0.0, sum = 0.0;
@@ -242,6 +267,11 @@ class Splitter {
             if (!std::isfinite(sum)) return SplitOutcome::failed;
             if (lnk2 < kTrivialLnK * static_cast<double>(n_)) return SplitOutcome::trivial;
             if (err < options_.tolerance) return SplitOutcome::two_phase;
+            if (derivatives_due_) {
+                model_.ln_phi_dn(Phase::liquid, x_, ln_phi_unused_, dl_);
+                model_.ln_phi_dn(Phase::vapour, y_, ln_phi_unused_, dv_);
+                derivatives_due_ = false;
+            }
             const double bv = beta_, bl = 1.0 - beta_;
             for (std::size_t i = 0; i < n_; ++i) {
                 for (std::size_t j = 0; j < n_; ++j) {
@@ -289,6 +319,8 @@ class Splitter {
     std::span<double> lnK_, K_, x_, y_, v_, l_, ln_phi_l_, ln_phi_v_, g_;
     std::array<std::span<double>, 3> steps_;
     std::span<double> saved_lnK_, dl_, dv_, hessian_, trial_v_;
+    std::span<double> ln_phi_unused_;  // ln phi given again beside derivatives taken after it
+    bool derivatives_due_ = false;     // dl_ and dv_ are not yet those of the compositions in x_ and y_
 };
 
 // The trial phases of a split's check: nearly pure ones (the split's liquid stands for both phases, and a trial that

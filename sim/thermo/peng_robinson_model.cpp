@@ -325,12 +325,26 @@ void *PengRobinsonModelAtTP::eos() {
 
 void PengRobinsonModelAtTP::ln_phi(Phase /*phase*/, std::span<const double> x, std::span<double> ln_phi) {
     EosCache &c = *static_cast<EosCache *>(eos());
-    c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, CubicRoot::lowest_gibbs, ln_phi);
+    if (!keep_phases_) {
+        c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, CubicRoot::lowest_gibbs, ln_phi);
+        return;
+    }
+    Evaluated &e = evaluated_[next_evaluated_];
+    next_evaluated_ ^= 1;
+    e.phase = c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, CubicRoot::lowest_gibbs, ln_phi);
+    e.size = x.size();
+    std::copy(x.begin(), x.end(), e.x.begin());
 }
 
 void PengRobinsonModelAtTP::ln_phi_dn(Phase /*phase*/, std::span<const double> x, std::span<double> ln_phi,
                                       std::span<double> dln_phi_dn) {
     EosCache &c = *static_cast<EosCache *>(eos());
+    for (const Evaluated &e : evaluated_) {
+        if (e.size != x.size() || !std::equal(x.begin(), x.end(), e.x.begin())) continue;
+        c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, e.phase, ln_phi);
+        c.eos.ln_fugacity_derivatives(c.t, P_Pa_, x, e.phase, dln_phi_dn, {}, c.scratch);
+        return;
+    }
     const PengRobinsonPhase ph = c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, CubicRoot::lowest_gibbs, ln_phi);
     c.eos.ln_fugacity_derivatives(c.t, P_Pa_, x, ph, dln_phi_dn, {}, c.scratch);
 }

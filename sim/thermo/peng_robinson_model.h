@@ -6,6 +6,7 @@
 // in, so that every number the model uses is either a component constant of components.cpp or the case's own.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "thermo/fugacity_at_tp.h"
@@ -72,6 +73,8 @@ class PengRobinsonModelAtTP final : public FugacityAtTP {
     Phase single_phase_kind(std::span<const double> x) override;
     bool takes_liquid_state(std::span<const double> x) override;
     bool same_state_for_every_kind() const override { return true; }
+    bool derivatives_follow_ln_phi() const override { return true; }
+    void keep_phases(bool keep) override { keep_phases_ = keep; }
 
   private:
     void *eos();  // the equation of state of the mixture at T, held by the per-thread store
@@ -79,6 +82,16 @@ class PengRobinsonModelAtTP final : public FugacityAtTP {
     const Mixture &m_;
     double T_K_, P_Pa_;
     void *eos_ = nullptr;
+    // The phases of the last two ln_phi calls: composition derivatives asked for at one of them (the split's
+    // Newton steps ask at the liquid and the vapour just evaluated) need not solve the cubic again.
+    struct Evaluated {
+        std::size_t size = 0;
+        PengRobinsonPhase phase;
+        std::array<double, max_components> x;
+    };
+    std::array<Evaluated, 2> evaluated_;
+    std::size_t next_evaluated_ = 0;
+    bool keep_phases_ = false;  // only the split asks for derivatives after; the trial phases do not keep theirs
 };
 
 // The components' constants as the equation of state takes them.
