@@ -94,7 +94,8 @@ bool bracket_from_one_end(const Problem &p, double vf, double known_T_K, bool kn
 // neighbouring pairs whose vapour fractions lie on either side of it, each equilibrium converged and one of them
 // split (not a single phase that the model names a liquid on one side and a vapour on the other), in the order
 // found. The vapour fraction may fall with temperature there (a light gas that dissolves in a heavy liquid as it
-// warms): `rising` says which.
+// warms): `rising` says which. For a fraction of 0 or 1 the bracket is the boundary itself, closed on by bisection
+// (lo = hi, the single phase's temperature next to it).
 class BracketsFromStart {
   public:
     BracketsFromStart(const Problem &p, double vf, double T_start_K) : p_(p), vf_(vf), start_K_(T_start_K) {}
@@ -151,7 +152,16 @@ class BracketsFromStart {
                 (mid.ok && is_split(mid) ? split : single) = mid;  // an equilibrium not found: not a split
             }
             (is_split(a) ? b : a) = split;
+            // A boundary asked for (a fraction of 0 or 1): where the split next to it has that fraction to 1e-4
+            // (it runs steeply into a boundary near the critical point) and the single phase beyond is the one
+            // asked for (not a jump where the model names a single phase anew, from a split of 0.9 to a liquid).
+            if (vf_ <= 0 || vf_ >= 1) {
+                if (single.V != vf_ || std::abs(split.V - vf_) > 1e-4) return false;
+                lo_K = hi_K = single.T, rising = single.T > split.T;
+                return true;
+            }
         }
+        if (vf_ <= 0 || vf_ >= 1) return false;
         if (!((a.V < vf_ && b.V > vf_) || (a.V > vf_ && b.V < vf_))) return false;
         lo_K = a.T, hi_K = b.T, rising = a.V < vf_;
         return true;
@@ -194,7 +204,18 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
 
     if (!method.mixture->composition_independent() && (vf <= 0 || vf >= 1)) {
         State s;
-        const int status = detail::fugacity_saturated_state(p, vf >= 1, T_start_K, s);
+        int status = detail::fugacity_saturated_state(p, vf >= 1, T_start_K, s);
+        // Near the critical point the boundary's search can let the phases fall together: the boundary from the
+        // equilibria stepped out from the start instead, held where the temperature flash there is the phase
+        // asked for.
+        double boundary_K = 0, unused = 0;
+        bool rising = true;
+        BracketsFromStart brackets(p, vf, T_start_K);
+        if (status != 0 && !free_water && brackets.next(boundary_K, unused, rising)) {
+            s = saturated_state(p, boundary_K, vf >= 1, false);
+            const FlashResult at_T = flash_tp(method, m, z, boundary_K, P_Pa, options);
+            status = s.converged && at_T.status == 0 && at_T.vapour_fraction == vf ? 0 : 1;
+        }
         if (with_enthalpy) detail::evaluate_enthalpy(p, s);
         FlashResult result = detail::to_result(p, s, status == 0);
         result.iterations = s.iterations;

@@ -331,6 +331,23 @@ TEST(PengRobinsonEngine, NearCriticalVapourFractionWithoutBoundariesIsFoundFromT
     }
 }
 
+// The dew point of a feed near its critical point (campaign seed 14, case 1854, 42.4 bar), whose dew search lets the
+// phases fall together from every start: the boundary is closed on from the temperature flashes stepped out from
+// the start, where the split's vapour fraction runs into 1 and the vapour alone lies beyond.
+TEST(PengRobinsonEngine, NearCriticalDewPointIsClosedOnFromTheStart) {
+    const PengRobinsonFeed feed(
+        {"N-DECANE", "PROPANE", "P-XYLENE", "N-HEXANE", "BENZENE", "ISOBUTANE", "N-OCTANE", "N-PENTANE"},
+        {0.117735, 0.0674198, 0.0527263, 0.184573, 0.112977, 0.284757, 0.059933, 0.119879});
+    const double P = 42.42786979 * kBar;
+    for (const double start : {300.0, 535.9, 727.0}) {
+        const FlashResult dew = flash_vf(feed.method, feed.m, feed.z, 1.0, P, start, {});
+        ASSERT_EQ(dew.status, 0) << start;
+        EXPECT_NEAR(dew.T_K, 525.52, 0.01) << start;
+        EXPECT_EQ(flash_tp(feed.method, feed.m, feed.z, dew.T_K, P, {}).vapour_fraction, 1.0);
+        EXPECT_LT(flash_tp(feed.method, feed.m, feed.z, dew.T_K - 0.01, P, {}).vapour_fraction, 1.0);
+    }
+}
+
 // A feed that barely splits (hydrogen sulfide with 0.7 % isobutane at 0.19 bar, campaign seed 14, case 1020):
 // the stability trial puts the split next to its all-vapour end, where Newton's method on the Gibbs energy walks
 // onto the feed itself. The substitution goes on from there and finds the split across the narrow band.
