@@ -69,16 +69,13 @@ ValueAndSlope within_range(const Component &c, const Law &law, double T, double 
 }
 
 // Integral of cp/R from 0 to T, with cp held constant outside its range.
-double cp_integral(const IdealGasCp &c, double T) {
+// The integral of cp/R from 0 to T (value) and cp/R at T (slope), the heat capacity held at its range's ends
+// beyond them.
+ValueAndSlope cp_integral(const IdealGasCp &c, double T) {
     const double t = std::clamp(T, c.tmin_K, c.tmax_K);
     const double f = t * (c.a0 + t * (c.a1 / 2 + t * (c.a2 / 3 + t * (c.a3 / 4 + t * c.a4 / 5))));
     const double cp_edge = c.a0 + t * (c.a1 + t * (c.a2 + t * (c.a3 + t * c.a4)));
-    return f + cp_edge * (T - t);
-}
-
-double cp_over_r(const IdealGasCp &c, double T) {
-    const double t = std::clamp(T, c.tmin_K, c.tmax_K);
-    return c.a0 + t * (c.a1 + t * (c.a2 + t * (c.a3 + t * c.a4)));
+    return {f + cp_edge * (T - t), cp_edge};
 }
 
 constexpr double decay_start_tr = 0.9;
@@ -152,7 +149,7 @@ void prepare_component(Component &c) {
     const double tmax = antoine ? c.antoine.tmax_K : c.vapour_pressure.tmax_K;
     c.ln_vp_below = smooth_continuation(ln_vapour_pressure_at_edge(c, tmin), tmin);
     c.ln_vp_above = smooth_continuation(ln_vapour_pressure_at_edge(c, tmax), tmax);
-    c.cp_integral_at_reference = cp_integral(c.cp, reference_temperature_K);
+    c.cp_integral_at_reference = cp_integral(c.cp, reference_temperature_K).value;
     if (c.vaporisation.tc_K > 0 && c.vaporisation.c1_J_per_kmol > 0) {
         const ValueAndSlope decay = dippr106_log(c.vaporisation, decay_start_tr);
         c.ln_hv_decay = decay.value;
@@ -163,9 +160,9 @@ void prepare_component(Component &c) {
 
 ValueAndSlope ideal_gas_enthalpy(const Component &c, double T_K) {
     constexpr double R = gas_constant_J_per_kmol_K;
-    const double reference = c.prepared ? c.cp_integral_at_reference : cp_integral(c.cp, reference_temperature_K);
-    const double h = c.hf_ig_298_J_per_kmol + R * (cp_integral(c.cp, T_K) - reference);
-    return {h, R * cp_over_r(c.cp, T_K)};
+    const double reference = c.prepared ? c.cp_integral_at_reference : cp_integral(c.cp, reference_temperature_K).value;
+    const ValueAndSlope integral = cp_integral(c.cp, T_K);
+    return {c.hf_ig_298_J_per_kmol + R * (integral.value - reference), R * integral.d_dT};
 }
 
 ValueAndSlope vaporisation_enthalpy(const Component &c, double T_K) {
