@@ -352,18 +352,32 @@ FlashResult to_result(const Problem &p, const State &s, bool converged) {
     r.first_liquid_share = s.W > 0 && liquid > 0 ? std::clamp(s.L / liquid, 0.0, 1.0) : 1.0;
     r.free_water_k = s.W > 0 ? s.Kw : 0.0;
     r.enthalpy_J_per_kmol = s.H;
-    // Slope of ln K in 1/T, weighted as the Rachford-Rice function responds to each K.
+    // Slope of ln K in 1/T, weighted as the Rachford-Rice function responds to each K; a component whose weight
+    // or slope is not a number is left out (sums that are finite have no such term: they are summed once first).
     double weight = 0, weighted = 0;
+    auto term = [&](int i, double &wi, double &slope) {
+        const double D = 1 + r.vapour_fraction * (s.K[i] - 1);
+        wi = p.z[i] * s.K[i] / (D * D);
+        slope = -s.T_K * s.T_K * (i == p.water() ? s.d_ln_kw : s.d_ln_k[i]);
+    };
     for (int i = 0; i < n; ++i) {
         r.x[i] = s.x[i];
         r.y[i] = s.y[i];
         r.k[i] = s.K[i];
-        const double D = 1 + r.vapour_fraction * (s.K[i] - 1);
-        const double wi = p.z[i] * s.K[i] / (D * D);
-        const double slope = -s.T_K * s.T_K * (i == p.water() ? s.d_ln_kw : s.d_ln_k[i]);
-        if (std::isfinite(wi) && std::isfinite(slope)) {
-            weight += wi;
-            weighted += wi * slope;
+        double wi, slope;
+        term(i, wi, slope);
+        weight += wi;
+        weighted += wi * slope;
+    }
+    if (!std::isfinite(weight) || !std::isfinite(weighted)) {
+        weight = weighted = 0;
+        for (int i = 0; i < n; ++i) {
+            double wi, slope;
+            term(i, wi, slope);
+            if (std::isfinite(wi) && std::isfinite(slope)) {
+                weight += wi;
+                weighted += wi * slope;
+            }
         }
     }
     if (weight > 0) r.ln_k_slope_K = std::clamp(weighted / weight, -1.0e5, -1.0e3);
