@@ -143,11 +143,12 @@ class BracketsFromStart {
     bool brackets(Side a, Side b, double &lo_K, double &hi_K, bool &rising) {  // a below b
         if (!(a.ok && b.ok && (is_split(a) || is_split(b)))) return false;
         if (is_split(a) != is_split(b)) {
-            // A split beside a single phase: the boundary between, by bisection, and the split next to it; the
-            // vapour fraction runs on from the split's to that one (to the dew point, say, where the model names
-            // the phase beyond it a liquid).
+            // A split beside a single phase: the boundary between, by bisection to 1e-13 of the temperature (a
+            // boundary asked for is the answer, and the Jacobian's perturbed flashes see its noise), and the split
+            // next to it; the vapour fraction runs on from the split's to that one (to the dew point, say, where
+            // the model names the phase beyond it a liquid).
             Side split = is_split(a) ? a : b, single = is_split(a) ? b : a;
-            for (int k = 0; k < 30 && std::abs(split.T - single.T) > 1e-9 * split.T; ++k) {
+            for (int k = 0; k < 60 && std::abs(split.T - single.T) > 1e-13 * split.T; ++k) {
                 const Side mid = at(0.5 * (split.T + single.T));
                 (mid.ok && is_split(mid) ? split : single) = mid;  // an equilibrium not found: not a split
             }
