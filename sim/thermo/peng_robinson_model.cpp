@@ -100,6 +100,16 @@ struct EosCache {
                 eos.add_temperature_derivatives(t, x, k.phase);
             return k;
         }
+        return keep(P_Pa, x, root, eos.phase(t, P_Pa, x, root, temperature_derivatives));
+    }
+
+    void forget_kept_phases() {
+        for (KeptPhase &k : kept) k.size = -1;
+    }
+
+    // Keeps a phase found elsewhere at the cache's temperature.
+    KeptPhase &keep(double P_Pa, std::span<const double> x, CubicRoot root, const PengRobinsonPhase &ph) {
+        const auto n = static_cast<std::size_t>(size);
         KeptPhase &k = kept[next_kept];
         next_kept = (next_kept + 1) % kept.size();
         k.size = size;
@@ -108,7 +118,7 @@ struct EosCache {
         k.root = root;
         k.has_slopes = false;
         std::copy(x.begin(), x.begin() + n, k.x.begin());
-        k.phase = eos.phase(t, P_Pa, x, root, temperature_derivatives);
+        k.phase = ph;
         return k;
     }
 
@@ -158,7 +168,7 @@ struct EosCache {
         eos.assign(std::span<const PengRobinsonComponent>(constants.data(), n), kij);
         scratch.assign(3 * n + n * n, 0.0);
         t.T_K = -1.0;
-        for (KeptPhase &k : kept) k.size = -1;
+        forget_kept_phases();
     }
 };
 
@@ -309,8 +319,12 @@ const PengRobinsonModel &peng_robinson_model() {
     return model;
 }
 
+// A flash starts with no phase kept from an earlier one: the phases are kept for the answer being found, and a
+// flash repeated at the same state (as a benchmark repeats it) does not find its answer's phases ready.
 PengRobinsonModelAtTP::PengRobinsonModelAtTP(const Mixture &m, double T_K, double P_Pa)
-    : m_(m), T_K_(T_K), P_Pa_(P_Pa), eos_(&cache_for(m, T_K)) {}
+    : m_(m), T_K_(T_K), P_Pa_(P_Pa), eos_(&cache_for(m, T_K)) {
+    static_cast<EosCache *>(eos_)->forget_kept_phases();
+}
 
 // The store is looked up once; a call for another mixture or temperature in between (none comes from the flash)
 // only costs a second look-up.
@@ -334,6 +348,19 @@ void PengRobinsonModelAtTP::ln_phi(Phase /*phase*/, std::span<const double> x, s
     e.phase = c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, CubicRoot::lowest_gibbs, ln_phi);
     e.size = x.size();
     std::copy(x.begin(), x.end(), e.x.begin());
+}
+
+void PengRobinsonModelAtTP::keep_phases(bool keep) {
+    if (keep_phases_ && !keep) {
+        EosCache &c = *static_cast<EosCache *>(eos());
+        // The older first, so that the ring keeps both.
+        for (std::size_t k = 0; k < evaluated_.size(); ++k) {
+            const Evaluated &e = evaluated_[(next_evaluated_ + k) % evaluated_.size()];
+            if (e.size == static_cast<std::size_t>(c.size))
+                c.keep(P_Pa_, {e.x.data(), e.size}, CubicRoot::lowest_gibbs, e.phase);
+        }
+    }
+    keep_phases_ = keep;
 }
 
 void PengRobinsonModelAtTP::ln_phi_dn(Phase /*phase*/, std::span<const double> x, std::span<double> ln_phi,

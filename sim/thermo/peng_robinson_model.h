@@ -74,7 +74,9 @@ class PengRobinsonModelAtTP final : public FugacityAtTP {
     bool takes_liquid_state(std::span<const double> x) override;
     bool same_state_for_every_kind() const override { return true; }
     bool derivatives_follow_ln_phi() const override { return true; }
-    void keep_phases(bool keep) override { keep_phases_ = keep; }
+    // When the split ends, its last two phases are kept beside the equation of state too, where the answer's kinds,
+    // K-values and enthalpies find them.
+    void keep_phases(bool keep) override;
 
   private:
     void *eos();  // the equation of state of the mixture at T, held by the per-thread store
