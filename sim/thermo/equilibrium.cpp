@@ -86,9 +86,16 @@ void equilibrium_at(const Problem &p, double T_K, State &s, bool sensitivities, 
         split_at_k(p, s, false);
         if (sensitivities) fugacity_split_sensitivities(p, T_K, s);
         prefer_lower_gibbs_without_vapour(p, T_K, s, sensitivities);
-        // The first liquid (water left out) may still split in two.
+        // The first liquid (water left out) may still split in two. And the phases keep the kinds of the dry
+        // feed's flash through the substitution: where water in the vapour puts a phase present on the other
+        // kind's state (a vapour with water that the equation of state makes a liquid), the split found is not
+        // the equilibrium of its phases as they are, and its enthalpy would be that of a root the phase is not on.
+        const PropertyModel &model = *p.method.mixture;
+        const bool kinds_hold =
+            (!(s.V > 0) || model.present_phase_kind(p.m, Phase::vapour, T_K, p.P_Pa, view(s.y, p.n())) == s.y_kind) &&
+            (!(s.L > 0) || model.present_phase_kind(p.m, Phase::liquid, T_K, p.P_Pa, view(s.x, p.n())) == s.x_kind);
         s.converged =
-            converged && !(s.L > 0 && second_liquid_forms(*p.method.mixture, p.m, T_K, p.P_Pa, view(s.x, p.n())));
+            converged && kinds_hold && !(s.L > 0 && second_liquid_forms(model, p.m, T_K, p.P_Pa, view(s.x, p.n())));
     }
     if (enthalpy) evaluate_enthalpy(p, s);
 }

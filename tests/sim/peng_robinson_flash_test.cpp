@@ -393,6 +393,25 @@ TEST(PengRobinsonEngine, FreeWaterDewPointOfALightGasIsWhereWaterCondensesFromAn
     }
 }
 
+// Free water with aromatics and n-octane at 22.3 bar (campaign seed 14, case 16): between 515 and 531 K the
+// substitution from the dry feed's flash ends on a vapour of 14-24 % water whose state of lower Gibbs energy is the
+// liquid-like one, while it is evaluated, and given its enthalpy, as a vapour. That split is no equilibrium of its
+// phases as they are: the flash fails rather than report it.
+TEST(PengRobinsonEngine, FreeWaterSplitWhoseVapourIsALiquidOnTheEquationOfStateFails) {
+    const PengRobinsonFeed feed({"P-XYLENE", "BENZENE", "TOLUENE", "WATER", "N-OCTANE"},
+                                {0.189557, 0.142728, 0.139244, 0.138586, 0.389884}, 3);
+    const double P = 22.27850617 * kBar;
+    for (const double T : {517.0, 525.8835714, 529.0}) {
+        const FlashResult r = flash_tp(feed.method, feed.m, feed.z, T, P, feed.options, true);
+        EXPECT_EQ(r.status, 1) << T;
+        EXPECT_TRUE(all_finite(feed.m, r)) << T;
+    }
+    // Above the dew point the vapour alone is a vapour, and the flash stands.
+    const FlashResult above = flash_tp(feed.method, feed.m, feed.z, 535.0, P, feed.options, true);
+    EXPECT_EQ(above.status, 0);
+    EXPECT_EQ(above.vapour_fraction, 1.0);
+}
+
 // Water left as a component of the equation of state forms a second liquid beside alkanes, which a
 // vapour-liquid flash cannot hold: status 1 with finite values, not a wrong split.
 TEST(PengRobinsonEngine, WaterAsASecondLiquidWithoutFreeWaterIsAFailureNotAWrongSplit) {
