@@ -20,7 +20,9 @@ echo "== fuzz targets (libFuzzer with the sanitizers), about a minute each"
 bash scripts/fuzz.sh
 
 echo "== Windows x86-64 cross build, run under Wine"
-BUILD_DIR=build-windows bash scripts/build.sh -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The hosts are asked for by name, so that an old cache of a library-only cross build cannot leave them out.
+BUILD_DIR=build-windows bash scripts/build.sh -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKOLVEN_WINDOWS_HOSTS=ON \
+  -DKOLVEN_BUILD_SIM=ON -DKOLVEN_FORTRAN_HOST=ON
 bash scripts/check-exports.sh windows build-windows/bin/kolven.dll
 bash scripts/windows-check.sh build build-windows
 
