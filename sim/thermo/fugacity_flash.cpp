@@ -16,6 +16,11 @@ namespace {
 
 constexpr double kTinyFraction = 1e-300;
 constexpr double kTrivialLnK = 1e-10;  // mean (ln K)^2 below which both phases are the same phase
+// A start whose first fugacity residual is below kNearStart (the K-values of a flash at a state moved by a
+// Jacobian's step) is finished by substitution while each step shrinks the residual at least kFastContraction-fold:
+// a few evaluations of ln phi, where a Newton step takes composition derivatives and a dense solve (NC^3).
+constexpr double kNearStart = 1e-4;
+constexpr double kFastContraction = 0.25;
 
 enum class SplitOutcome { two_phase, trivial, no_split, failed };
 
@@ -58,6 +63,8 @@ class Splitter {
         int newton_cooldown = 0;
         int history = 0;
         double accelerated_from = -1.0;  // error before an accelerated step, to undo it when it did not help
+        bool near_start = false;         // started next to the answer, and the substitution contracts fast
+        double previous_err = 0.0;
         for (int it = 1; it <= options_.max_substitutions; ++it) {
             ++evaluations;
             if (!split_compositions()) return SplitOutcome::no_split;
@@ -85,10 +92,12 @@ class Splitter {
                 continue;
             }
             accelerated_from = -1.0;
+            near_start = it == 1 ? err < kNearStart : near_start && err <= kFastContraction * previous_err;
+            previous_err = err;
             if (lnk2 < kTrivialLnK * static_cast<double>(n_)) return SplitOutcome::trivial;
             if (err < options_.tolerance) return inside() ? SplitOutcome::two_phase : SplitOutcome::no_split;
             if (newton_cooldown > 0) --newton_cooldown;
-            if (newton_cooldown == 0 && inside() && (err < 1e-2 || it >= 8)) {
+            if (newton_cooldown == 0 && inside() && (it >= 8 || (err < 1e-2 && !near_start))) {
                 // Newton's method can walk a split that starts next to one of its ends (a stability trial against
                 // a feed that barely splits) onto the feed itself; only the substitution tells the trivial
                 // solution from a split it has not reached.
@@ -102,7 +111,7 @@ class Splitter {
             std::rotate(steps_.begin(), steps_.begin() + 1, steps_.end());
             for (std::size_t i = 0; i < n_; ++i) steps_[2][i] = -g_[i];
             ++history;
-            if (history >= 3 && it % 5 == 0 && accelerate()) {
+            if (((history >= 3 && it % 5 == 0) || (near_start && history >= 2)) && accelerate(history >= 3)) {
                 accelerated_from = err;
                 history = 0;
                 continue;
@@ -164,7 +173,8 @@ class Splitter {
     // General dominant-eigenvalue extrapolation over the last three substitution steps s1, s2, s3: with
     // s3 + mu1 s2 + mu2 s1 = 0 in the least-squares sense, the remaining steps sum to
     // -((mu1 + mu2) s3 + mu2 s2) / (1 + mu1 + mu2).
-    bool accelerate() {
+    // Where only the last two steps are of this run (not two_eigenvalues), the dominant eigenvalue alone is taken.
+    bool accelerate(bool two_eigenvalues) {
         const auto &s1 = steps_[0], &s2 = steps_[1], &s3 = steps_[2];
         double a11 = 0, a12 = 0, a22 = 0, r1 = 0, r2 = 0, s33 = 0;
         for (std::size_t i = 0; i < n_; ++i) {
@@ -177,7 +187,7 @@ class Splitter {
         }
         const double det = a11 * a22 - a12 * a12;
         double mu1, mu2;
-        if (det > 1e-12 * a11 * a22) {
+        if (two_eigenvalues && det > 1e-12 * a11 * a22) {
             mu1 = (r1 * a22 - r2 * a12) / det;
             mu2 = (a11 * r2 - a12 * r1) / det;
         } else if (a11 > 0.0) {
