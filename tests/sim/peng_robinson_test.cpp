@@ -57,6 +57,43 @@ TEST(PengRobinsonFlash, ReproducesPublishedMethaneButaneSplit) {
     EXPECT_LT(max_fugacity_gap(eos, T, P, r), 1e-10);
 }
 
+// A Jacobian's perturbed flash starts from the K-values of the unperturbed one, a few 1e-6 from its own answer,
+// and is finished without the Newton step: it must still land on the split a cold flash finds there.
+TEST(PengRobinsonFlash, StartNextToTheAnswerReachesTheColdFlashSplit) {
+    const std::vector<PengRobinsonComponent> comps{kMethane, kEthane, kPropane, kButane};
+    const PengRobinson eos(comps);
+    const double T = 250.0, P = 20.0 * kBar;
+    const std::vector<double> z{0.4, 0.2, 0.2, 0.2};
+    PengRobinsonAtTP base_model(eos, T, P);
+    const auto base = fugacity_tp_flash(base_model, z, wilson(eos, T, P));
+    ASSERT_EQ(base.status, 0);
+    ASSERT_EQ(base.phases, FugacityPhases::two_phase);
+    const std::vector<double> base_k(base.K.begin(), base.K.begin() + 4);
+    struct Moved {
+        double T, P;
+        std::vector<double> z;
+    };
+    const double step = 1e-6;
+    std::vector<double> z_moved = z;
+    z_moved[0] += step * z[0];
+    for (double &v : z_moved) v /= 1.0 + step * z[0];
+    for (const Moved &m : {Moved{T * (1.0 + step), P, z}, Moved{T, P * (1.0 + step), z}, Moved{T, P, z_moved}}) {
+        PengRobinsonAtTP model(eos, m.T, m.P);
+        const auto cold = fugacity_tp_flash(model, m.z, wilson(eos, m.T, m.P));
+        PengRobinsonAtTP warm_model(eos, m.T, m.P);
+        const auto warm = fugacity_tp_flash(warm_model, m.z, wilson(eos, m.T, m.P), base_k);
+        ASSERT_EQ(warm.status, 0);
+        ASSERT_EQ(warm.phases, FugacityPhases::two_phase);
+        EXPECT_FALSE(warm.stability_tested);
+        EXPECT_NEAR(warm.vapour_fraction, cold.vapour_fraction, 1e-10);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(warm.x[i], cold.x[i], 1e-10);
+            EXPECT_NEAR(warm.y[i], cold.y[i], 1e-10);
+        }
+        EXPECT_LT(max_fugacity_gap(eos, m.T, m.P, warm), 1e-11);
+    }
+}
+
 TEST(PengRobinsonParameters, AlphaSlopeTakesTheHeavyComponentFormAboveOmega049) {
     EXPECT_DOUBLE_EQ(alpha_slope(0.2), 0.37464 + 1.54226 * 0.2 - 0.26992 * 0.04);
     EXPECT_DOUBLE_EQ(alpha_slope(0.6), 0.379642 + 1.48503 * 0.6 - 0.164423 * 0.36 + 0.016666 * 0.216);
