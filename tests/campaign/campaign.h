@@ -87,7 +87,7 @@ double vapour_pressure_Pa(const thermo::Component &c, double T_K);
 double free_water_vapour_pressure_Pa(double T_K);
 double free_water_enthalpy_J_kmol(double T_K, double P_Pa);
 std::string describe(const char *what, double got, double expected);
-thermo::Mixture mixture_of(const Answer &a);
+thermo::Mixture mixture_of(const std::vector<const thermo::Component *> &components);
 // Two molar enthalpies equal within 50 J/kmol and 1e-7 of their size.
 bool near_enthalpy(double a_J_kmol, double b_J_kmol);
 // A split of a feed: vapour, first liquid and free water per unit of feed, and the compositions of the phases

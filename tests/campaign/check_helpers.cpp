@@ -8,10 +8,10 @@
 
 namespace kolven::campaign {
 
-thermo::Mixture mixture_of(const Answer &a) {
+thermo::Mixture mixture_of(const std::vector<const thermo::Component *> &components) {
     thermo::Mixture m;
-    m.size = static_cast<int>(a.components.size());
-    for (std::size_t i = 0; i < a.components.size(); ++i) m.components[i] = a.components[i];
+    m.size = static_cast<int>(components.size());
+    for (std::size_t i = 0; i < components.size(); ++i) m.components[i] = components[i];
     return m;
 }
 

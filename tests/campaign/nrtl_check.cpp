@@ -52,7 +52,7 @@ double lowest_liquid_distance(const thermo::Mixture &m, const Answer &a, const s
 
 std::string check_nrtl(const Answer &a) {
     const std::size_t n = a.z.size();
-    const thermo::Mixture m = mixture_of(a);
+    const thermo::Mixture m = mixture_of(a.components);
     const double F = a.feed_kmol_s, P = a.P_Pa;
     const bool vapour = a.vapour.present && a.vapour.flow_kmol_s > 1e-9 * F;
     const bool liquid = a.liquid.present && a.liquid.flow_kmol_s > 1e-9 * F;

@@ -56,7 +56,7 @@ double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, dou
 
 std::string check_peng_robinson(const Answer &a) {
     const std::size_t n = a.z.size();
-    const thermo::Mixture m = mixture_of(a);
+    const thermo::Mixture m = mixture_of(a.components);
     Eos eos(m, a.T_K, a.P_Pa);
     const thermo::PengRobinsonModel &model = thermo::peng_robinson_model();
     const double F = a.feed_kmol_s;

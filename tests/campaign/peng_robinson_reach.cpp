@@ -179,9 +179,7 @@ struct ScanPoint {
 std::vector<FractionInterval> peng_robinson_vapour_fractions(const std::vector<const thermo::Component *> &cs,
                                                              const std::vector<double> &z, int water, double T_lo_K,
                                                              double T_hi_K, double P_Pa) {
-    thermo::Mixture m;
-    m.size = static_cast<int>(cs.size());
-    for (std::size_t i = 0; i < cs.size(); ++i) m.components[i] = cs[i];
+    const thermo::Mixture m = mixture_of(cs);
     auto evaluate = [&](ScanPoint &p) {
         OwnFlash f = flash(m, z, water, p.T, P_Pa, p.K);
         Found found = kind_of(m, f, water, p.T, P_Pa);
