@@ -27,7 +27,8 @@ class FugacityAtTP {
     // phase on its own stable state): the kind of a phase then need not be found before its ln phi.
     virtual bool same_state_for_every_kind() const { return false; }
     // Whether ln_phi_dn at one of the two compositions last given to ln_phi while keep_phases(true) was in force
-    // costs little more than the derivatives alone: a caller that may not need them can then ask after.
+    // costs little more than the derivatives alone: a caller that may not need them can then ask after, and pass an
+    // empty ln_phi where it holds those values already.
     virtual bool derivatives_follow_ln_phi() const { return false; }
     virtual void keep_phases(bool /*keep*/) {}
 

@@ -50,7 +50,7 @@ class Splitter {
           dv_(arena_.take_unset(n_ * n_)),
           hessian_(arena_.take_unset(n_ * n_)),
           trial_v_(arena_.take(n_)),
-          ln_phi_unused_(arena_.take(n_)) {}
+          ln_phi_unused_(model.derivatives_follow_ln_phi() ? std::span<double>{} : arena_.take(n_)) {}
 
     SplitOutcome run(std::span<const double> k_start, int &evaluations) {
         // The split's phases are kept for their composition derivatives, asked for after them (the Newton steps).
@@ -329,8 +329,9 @@ class Splitter {
     std::span<double> lnK_, K_, x_, y_, v_, l_, ln_phi_l_, ln_phi_v_, g_;
     std::array<std::span<double>, 3> steps_;
     std::span<double> saved_lnK_, dl_, dv_, hessian_, trial_v_;
-    std::span<double> ln_phi_unused_;  // ln phi given again beside derivatives taken after it
-    bool derivatives_due_ = false;     // dl_ and dv_ are not yet those of the compositions in x_ and y_
+    // Where ln phi comes again beside derivatives taken after it; empty where the model gives the derivatives alone.
+    std::span<double> ln_phi_unused_;
+    bool derivatives_due_ = false;  // dl_ and dv_ are not yet those of the compositions in x_ and y_
 };
 
 // The trial phases of a split's check: nearly pure ones (the split's liquid stands for both phases, and a trial that

@@ -368,11 +368,13 @@ void PengRobinsonModelAtTP::ln_phi_dn(Phase /*phase*/, std::span<const double> x
     EosCache &c = *static_cast<EosCache *>(eos());
     for (const Evaluated &e : evaluated_) {
         if (e.size != x.size() || !std::equal(x.begin(), x.end(), e.x.begin())) continue;
-        c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, e.phase, ln_phi);
+        if (!ln_phi.empty()) c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, e.phase, ln_phi);
         c.eos.ln_fugacity_derivatives(c.t, P_Pa_, x, e.phase, dln_phi_dn, {}, c.scratch);
         return;
     }
-    const PengRobinsonPhase ph = c.eos.ln_fugacity_coefficients(c.t, P_Pa_, x, CubicRoot::lowest_gibbs, ln_phi);
+    std::array<double, max_components> unasked;  // the cubic's solve writes ln phi on its way
+    const PengRobinsonPhase ph = c.eos.ln_fugacity_coefficients(
+        c.t, P_Pa_, x, CubicRoot::lowest_gibbs, ln_phi.empty() ? std::span<double>(unasked.data(), x.size()) : ln_phi);
     c.eos.ln_fugacity_derivatives(c.t, P_Pa_, x, ph, dln_phi_dn, {}, c.scratch);
 }
 
