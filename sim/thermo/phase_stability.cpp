@@ -220,6 +220,12 @@ class TrialSearch {
     std::span<const double> first_ln_phi_;
 };
 
+// The tangent plane of z as a phase of its own kind: d_i = ln z_i + ln phi_i(z), with z_i taken at least 1e-300.
+void tangent_plane_of(FugacityAtTP &model, std::span<const double> z, std::span<double> d) {
+    model.ln_phi_of_own_kind(z, d);
+    for (std::size_t i = 0; i < z.size(); ++i) d[i] += portable_math::log(std::max(z[i], kTiny));
+}
+
 }  // namespace
 
 double wilson_k(double tc_K, double pc_Pa, double omega, double T_K, double P_Pa) {
@@ -230,8 +236,7 @@ TrialPhase tangent_plane_trial(FugacityAtTP &model, std::span<const double> z, s
     const std::size_t n = z.size();
     ScratchArena arena;
     std::span<double> d = arena.take(n);
-    model.ln_phi_of_own_kind(z, d);
-    for (std::size_t i = 0; i < n; ++i) d[i] += portable_math::log(std::max(z[i], kTiny));
+    tangent_plane_of(model, z, d);
     TrialSearch search(model, z, d);
     int iterations = 0;
     TrialPhase result;
@@ -250,8 +255,7 @@ StabilityResult tangent_plane_stability(FugacityAtTP &model, std::span<const dou
     if (tangent_plane.size() == n) {
         std::copy(tangent_plane.begin(), tangent_plane.end(), d.begin());
     } else {
-        model.ln_phi_of_own_kind(z, d);
-        for (std::size_t i = 0; i < n; ++i) d[i] += portable_math::log(std::max(z[i], kTiny));
+        tangent_plane_of(model, z, d);
     }
 
     TrialSearch search(model, z, d, trials.other_phase);
