@@ -230,6 +230,28 @@ thermo::Mixture mixture_of(const BlockState &s) {
     return m;
 }
 
+// The block's mixed feed as mole fractions, with the engine's mixture and property method for it; nullopt when the
+// feed has no flow.
+struct MixedFeed {
+    double F = 0;  // total flow, kmol/s
+    std::array<double, thermo::max_components> z{};
+    std::size_t n = 0;
+    thermo::Mixture m;
+    thermo::PropertyMethod method;
+    std::span<const double> fractions() const { return {z.data(), n}; }
+};
+
+std::optional<MixedFeed> mixed_feed(const BlockState &s) {
+    MixedFeed feed;
+    feed.n = s.mixed_flows_kmol_s.size();
+    for (double f : s.mixed_flows_kmol_s) feed.F += std::abs(f);
+    if (!(feed.F > 0) || feed.n == 0) return std::nullopt;
+    for (std::size_t i = 0; i < feed.n; ++i) feed.z[i] = std::abs(s.mixed_flows_kmol_s[i]) / feed.F;
+    feed.m = mixture_of(s);
+    feed.method = thermo::resolve_property_method(std::span<const int64_t, 6>(s.property_method), feed.m);
+    return feed;
+}
+
 Equilibrium equilibrium_at(const thermo::PropertyMethod &method, const thermo::Mixture &m, std::span<const double> z,
                            int water, double T, double P) {
     thermo::FlashOptions options;
@@ -250,21 +272,17 @@ Equilibrium equilibrium_at(const thermo::PropertyMethod &method, const thermo::M
 // On a model whose liquid can split: that the engine's liquid at the block's state splits in two, the reason its
 // flash fails there (the outlets carry one liquid); empty otherwise.
 std::string second_liquid_detail(const BlockState &s) {
-    const std::size_t n = s.mixed_flows_kmol_s.size();
-    double F = 0;
-    for (double f : s.mixed_flows_kmol_s) F += std::abs(f);
-    if (!(F > 0) || n == 0) return {};
-    std::array<double, thermo::max_components> z{};
-    for (std::size_t i = 0; i < n; ++i) z[i] = std::abs(s.mixed_flows_kmol_s[i]) / F;
-    const thermo::Mixture m = mixture_of(s);
-    const thermo::PropertyMethod method =
-        thermo::resolve_property_method(std::span<const int64_t, 6>(s.property_method), m);
+    const std::optional<MixedFeed> feed = mixed_feed(s);
+    if (!feed) return {};
+    const thermo::Mixture &m = feed->m;
+    const thermo::PropertyMethod &method = feed->method;
     if (!method.mixture->liquid_may_split()) return {};
     const double T = s.temperature_K, P = s.pressure_Pa;
     thermo::FlashOptions options;
     options.water = s.water;
-    const thermo::FlashResult r = thermo::flash_tp(method, m, {z.data(), n}, T, P, options);
-    if (!(r.vapour_fraction < 1) || !thermo::second_liquid_forms(*method.mixture, m, T, P, {r.x.data(), n})) return {};
+    const thermo::FlashResult r = thermo::flash_tp(method, m, feed->fractions(), T, P, options);
+    if (!(r.vapour_fraction < 1) || !thermo::second_liquid_forms(*method.mixture, m, T, P, {r.x.data(), feed->n}))
+        return {};
     return format("the liquid splits into two liquids at %.6g K and %.6g bar, and the outlets carry one", T, P / 1e5);
 }
 
@@ -359,15 +377,10 @@ void take_outlet_phases(const BlockState &s, double F, thermo::FlashResult &r) {
 // Whether temperature flashes of the mixed feed over the engine's range (log-spaced) give vapour fractions on both
 // sides of vf, or at it; true also where too few of them succeed to tell.
 bool vapour_fraction_reached(const BlockState &s, double vf) {
-    const std::size_t n = s.mixed_flows_kmol_s.size();
-    double F = 0;
-    for (double f : s.mixed_flows_kmol_s) F += std::abs(f);
-    if (!(F > 0) || n == 0) return true;
-    std::array<double, thermo::max_components> z{};
-    for (std::size_t i = 0; i < n; ++i) z[i] = std::abs(s.mixed_flows_kmol_s[i]) / F;
-    const thermo::Mixture m = mixture_of(s);
-    const thermo::PropertyMethod method =
-        thermo::resolve_property_method(std::span<const int64_t, 6>(s.property_method), m);
+    const std::optional<MixedFeed> feed = mixed_feed(s);
+    if (!feed) return true;
+    const thermo::Mixture &m = feed->m;
+    const thermo::PropertyMethod &method = feed->method;
     thermo::FlashOptions options;
     options.water = s.water;
     constexpr int points = 160;
@@ -376,7 +389,7 @@ bool vapour_fraction_reached(const BlockState &s, double vf) {
     int succeeded = 0;
     for (int k = 0; k < points; ++k) {
         const double T = std::exp(lo + (hi - lo) * k / (points - 1));
-        const thermo::FlashResult r = thermo::flash_tp(method, m, {z.data(), n}, T, s.pressure_Pa, options);
+        const thermo::FlashResult r = thermo::flash_tp(method, m, feed->fractions(), T, s.pressure_Pa, options);
         if (r.status != 0) continue;
         ++succeeded;
         least = std::min(least, r.vapour_fraction);
@@ -429,19 +442,17 @@ Verdict verify_block(const BlockState &s) {
         if (const std::string split = second_liquid_detail(s); !split.empty()) v.detail += ": " + split;
         return v;
     }
-    double F = 0;
-    for (double f : s.mixed_flows_kmol_s) F += std::abs(f);
-    if (!(F > 0) || n == 0) {
+    const std::optional<MixedFeed> mixed = mixed_feed(s);
+    if (!mixed) {
         v.reason = "the mixed feed has no flow";
         return v;
     }
-    std::array<double, thermo::max_components> z{};
-    for (std::size_t i = 0; i < n; ++i) z[i] = std::abs(s.mixed_flows_kmol_s[i]) / F;
-    const thermo::Mixture m = mixture_of(s);
-    const thermo::PropertyMethod method =
-        thermo::resolve_property_method(std::span<const int64_t, 6>(s.property_method), m);
+    const double F = mixed->F;
+    const std::array<double, thermo::max_components> &z = mixed->z;
+    const thermo::Mixture &m = mixed->m;
+    const thermo::PropertyMethod &method = mixed->method;
     const double T = s.temperature_K, P = s.pressure_Pa;
-    const std::span<const double> feed(z.data(), n);
+    const std::span<const double> feed = mixed->fractions();
     Equilibrium e = equilibrium_at(method, m, feed, s.water, T, P);
     if (e.r.status != 0 || !method.valid) {
         v.reason = "the flash at the answer failed";
