@@ -171,29 +171,24 @@ void CaseReader::link_streams(const Case &shared, FlowsheetCase &f) {
         consumed[id] = b;
         return it->second;
     };
+    // An inlet from a block is marked connected; one from a feed of the flowsheet takes the feed's values.
+    auto take_inlets = [&](auto &inlets, const auto &feeds, const std::map<std::string, Producer> &streams,
+                           std::size_t b, const std::string &key, bool is_heat) {
+        for (std::size_t k = 0; k < inlets.size(); ++k) {
+            if (consume(streams, inlets[k].name, b, numbered(key, k), is_heat).block) {
+                inlets[k].connected = true;
+            } else {
+                const auto feed =
+                    std::find_if(feeds.begin(), feeds.end(), [&](const auto &s) { return s.name == inlets[k].name; });
+                inlets[k] = *feed;
+            }
+        }
+    };
     for (std::size_t b = 0; b < f.blocks.size(); ++b) {
         Case &c = f.blocks[b];
         const std::string at = numbered("blocks", b);
-        for (std::size_t k = 0; k < c.feeds.size(); ++k) {
-            const Producer &p = consume(material, c.feeds[k].name, b, numbered(at + ".inlets", k), false);
-            if (p.block) {
-                c.feeds[k].connected = true;
-            } else {
-                const auto feed = std::find_if(shared.feeds.begin(), shared.feeds.end(),
-                                               [&](const Feed &s) { return s.name == c.feeds[k].name; });
-                c.feeds[k] = *feed;
-            }
-        }
-        for (std::size_t k = 0; k < c.heat_inlets.size(); ++k) {
-            const Producer &p = consume(heat, c.heat_inlets[k].name, b, numbered(at + ".heat_inlets", k), true);
-            if (p.block) {
-                c.heat_inlets[k].connected = true;
-            } else {
-                const auto feed = std::find_if(shared.heat_inlets.begin(), shared.heat_inlets.end(),
-                                               [&](const HeatStream &s) { return s.name == c.heat_inlets[k].name; });
-                c.heat_inlets[k] = *feed;
-            }
-        }
+        take_inlets(c.feeds, shared.feeds, material, b, at + ".inlets", false);
+        take_inlets(c.heat_inlets, shared.heat_inlets, heat, b, at + ".heat_inlets", true);
     }
     for (const auto &[stream, p] : material)
         if (!p.block && !consumed.count(stream))
