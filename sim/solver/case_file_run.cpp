@@ -15,22 +15,20 @@ bool names_a_block(std::string_view spec) {
 }  // namespace
 
 CaseFileSolution solve_case_file(const FlowsheetCase &f, std::ostream *log) {
-    CaseFileSolution s;
-    if (!f.single_block) {
-        const FlowsheetSolution solved = solve_flowsheet(f, log);
+    auto taken = [&](const auto &solved, const BlockReport &summary) {
+        CaseFileSolution s;
         s.table = stream_table(solved.report);
         s.json = solved.json;
         s.converged = solved.converged();
-        if (!s.converged) s.failure = not_converged_message(f, solved.report.summary);
+        if (!s.converged) s.failure = not_converged_message(f.file, summary);
         return s;
+    };
+    if (!f.single_block) {
+        const FlowsheetSolution solved = solve_flowsheet(f, log);
+        return taken(solved, solved.report.summary);
     }
-    const Case &c = f.blocks.front();
-    const CaseSolution solved = solve_case(c, log);
-    s.table = stream_table(solved.report);
-    s.json = solved.json;
-    s.converged = solved.converged();
-    if (!s.converged) s.failure = not_converged_message(c, solved.report);
-    return s;
+    const CaseSolution solved = solve_case(f.blocks.front(), log);
+    return taken(solved, solved.report);
 }
 
 BlockNames case_file_names(const FlowsheetCase &f) {

@@ -34,13 +34,13 @@ CaseSolution solve_case(const Case &c, std::ostream *log) {
     return s;
 }
 
-std::string not_converged_message(const Case &c, const BlockReport &report) {
+std::string not_converged_message(const std::filesystem::path &file, const BlockReport &report) {
     std::ostringstream text;
     if (report.status == newton_status_name(NewtonStatus::converged)) {
-        text << c.file.string() << ": refused: " << report.verification << " (" << report.verification_detail << ")";
+        text << file.string() << ": refused: " << report.verification << " (" << report.verification_detail << ")";
         return text.str();
     }
-    text << c.file.string() << ": not converged: " << report.status << " (largest scaled residual "
+    text << file.string() << ": not converged: " << report.status << " (largest scaled residual "
          << report.residual_norm << " in " << report.worst_equation << ")";
     if (!report.verification.empty() && report.verification != not_converged_reason)
         text << ": " << report.verification;

@@ -5,6 +5,7 @@
 // The library and the stand-in keep process-wide state: a process runs one case at a time.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -45,7 +46,8 @@ CaseSolution solve_case(const Case &c, std::ostream *log);
 // "FILE: not converged: STATUS (largest scaled residual R in EQUATION)", followed by ": REASON" when the state
 // shows why (verify.h); for a converged solve whose answer the engine does not confirm,
 // "FILE: refused: REASON (DETAIL)".
-std::string not_converged_message(const Case &c, const BlockReport &report);
+// For a flowsheet the report is its summary over all blocks.
+std::string not_converged_message(const std::filesystem::path &file, const BlockReport &report);
 
 // The specification of a sweep by its name (temperature, pressure, pressure_change, vapour_fraction, heat_duty).
 std::optional<SpecQuantity> spec_quantity_named(std::string_view name);

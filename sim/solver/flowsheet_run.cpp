@@ -25,12 +25,6 @@ FlowsheetSolution solve_flowsheet(const FlowsheetCase &f, std::ostream *log) {
     return s;
 }
 
-std::string not_converged_message(const FlowsheetCase &f, const BlockReport &summary) {
-    Case named;
-    named.file = f.file;
-    return not_converged_message(named, summary);
-}
-
 std::optional<SweepTarget> sweep_target(const FlowsheetCase &f, std::string_view spec) {
     SweepTarget t;
     std::string_view quantity = spec;

@@ -31,9 +31,6 @@ struct FlowsheetSolution {
 // Solves every block of the flowsheet at once from the flowsheet's starting point.
 FlowsheetSolution solve_flowsheet(const FlowsheetCase &f, std::ostream *log);
 
-// "FILE: not converged: ..." or "FILE: refused: ...", as not_converged_message of case_run.h.
-std::string not_converged_message(const FlowsheetCase &f, const BlockReport &summary);
-
 // A specification of one block: "BLOCK.temperature" (the block may be left out in a flowsheet of one block).
 struct SweepTarget {
     std::size_t block = 0;
