@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "thermo/portable_math.h"
@@ -39,6 +40,25 @@ double polish_root(double c2, double c1, double c0, double z) {
         if (std::fabs(step) < 1e-12 * std::fabs(z)) break;  // the next step would be below rounding
     }
     return z;
+}
+
+// Newton's method on the cubic from z, on a side of a root where the cubic keeps one curvature up to the root
+// (rising and convex above it, rising and concave below it): every step after the first approaches the root from
+// that side without passing it, and a first step that passes it lands on the convex side, below `high`, an upper
+// bound of the root. Stops at the step after which the error left, about (f'' / 2 f') step^2 (which overstates it
+// on either side, f'' rising), is below rounding; NaN where that takes more steps than a root met from its own side
+// can need (two roots nearly meeting, where the slope vanishes).
+double newton_root(double c2, double c1, double c0, double z, double high) {
+    for (int k = 0; k < 40; ++k) {
+        const double f = cubic(c2, c1, c0, z);
+        const double df = cubic_slope(c2, c1, z);
+        if (!(df > 0.0)) break;
+        const double step = f / df;
+        const double next = std::min(z - step, high);
+        if (std::fabs((3.0 * z + c2) * step * step) <= 1e-17 * df * std::fabs(next)) return next;
+        z = next;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 // The reduced residual Helmholtz energy of one mole, F = -g(V, B) - D f(V, B) / T, with its partial derivatives in
@@ -114,6 +134,53 @@ int solve_cubic(double c2, double c1, double c0, double roots[3]) {
     roots[0] = low;
     roots[1] = std::clamp(-c2 - high - low, low, high);
     roots[2] = high;
+    return 3;
+}
+
+int peng_robinson_roots(double A, double B, double roots[3]) {
+    const double c2 = B - 1.0, c1 = A - B * (3.0 * B + 2.0), c0 = -B * (A - B - B * B);
+    // The discriminant of solve_cubic's depressed cubic t^3 + p t + q, Z = t - c2 / 3, so that both count the same
+    // roots.
+    const double shift = c2 / 3.0;
+    const double p = c1 - c2 * shift;
+    const double q = (2.0 * shift * shift - c1) * shift + c0;
+    const double disc = 0.25 * q * q + p * p * p / 27.0;
+    if (disc <= 0.0 && p == 0.0) return solve_cubic(c2, c1, c0, roots);  // a triple root
+    // The cubic is (Z - B - 1)(Z^2 + 2 B Z - B^2) + A (Z - B): -2 B^2 at Z = B and A at Z = 1 + B, above which both
+    // terms are positive, so every root lies below 1 + B. Its extrema (where p < 0), or its inflection point, split
+    // it into a concave rising part below and a convex rising part above.
+    const double high = 1.0 + B;
+    const double half_width = p < 0.0 ? std::sqrt(-p / 3.0) : 0.0;
+    const double local_min = half_width - shift;
+    double z;
+    if (disc > 0.0 && !(cubic(c2, c1, c0, local_min) < 0.0)) {
+        // The one real root lies below the local maximum (or the inflection point), above B, where the cubic is
+        // negative.
+        z = newton_root(c2, c1, c0, B, high);
+        if (!(z == z)) return solve_cubic(c2, c1, c0, roots);
+        roots[0] = roots[1] = roots[2] = z;
+        return 1;
+    }
+    // The largest root lies above the local minimum: from the gas's Z = 1 + B - A - A^2 + 4 A B to second order in
+    // A and B where that is above it, else from the bound.
+    const double guess = 1.0 + B - A * (1.0 + A - 4.0 * B);
+    z = newton_root(c2, c1, c0, guess > local_min && guess < high ? guess : high, high);
+    if (!(z == z)) return solve_cubic(c2, c1, c0, roots);
+    if (disc > 0.0) {
+        roots[0] = roots[1] = roots[2] = z;
+        return 1;
+    }
+    // The other two from the quadratic left after dividing out the largest: Z^2 + (c2 + z) Z - c0 / z, its smaller
+    // root by the form that does not cancel, then polished on the cubic.
+    const double b1 = c2 + z, b0 = -c0 / z;
+    const double spread = std::sqrt(std::max(b1 * b1 - 4.0 * b0, 0.0));
+    const double larger = -0.5 * (b1 - spread), other = larger != 0.0 ? b0 / larger : 0.0;
+    double low = std::min(larger, other), middle = std::max(larger, other);
+    low = polish_root(c2, c1, c0, low);
+    if (!(low > B)) middle = polish_root(c2, c1, c0, middle);  // the middle root may then be the liquid's
+    roots[0] = std::min(low, z);
+    roots[1] = std::clamp(middle, roots[0], z);
+    roots[2] = z;
     return 3;
 }
 
@@ -196,7 +263,7 @@ PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P
     ph.B = ph.b_mix * P_Pa / RT;
     const double A = ph.A, B = ph.B;
     double roots[3];
-    solve_cubic(B - 1.0, A - B * (3.0 * B + 2.0), -B * (A - B - B * B), roots);
+    peng_robinson_roots(A, B, roots);
     // Only roots above B give a positive volume; the largest always does for a positive pressure.
     double low = roots[0];
     const double high = roots[2];

@@ -175,4 +175,12 @@ class PengRobinsonAtTP final : public FugacityAtTP {
 // Real roots of Z^3 + c2 Z^2 + c1 Z + c0 = 0 in ascending order; returns how many (1 or 3, a double root repeated).
 int solve_cubic(double c2, double c1, double c0, double roots[3]);
 
+// The same for the Peng–Robinson cubic in Z of reduced attraction A = a P / (RT)^2 and covolume B = b P / (RT),
+// Z^3 + (B - 1) Z^2 + (A - 3 B^2 - 2 B) Z - B (A - B - B^2), by Newton's method from a bound of the root on the side
+// where the cubic keeps its curvature, and for three roots the other two from the quadratic left: the same count
+// as solve_cubic and the same roots to rounding (the middle one of three only where the smallest is not above B),
+// without its cube root and trigonometric functions. Where Newton's method does not settle (two roots nearly
+// meeting) it takes solve_cubic's.
+int peng_robinson_roots(double A, double B, double roots[3]);
+
 }  // namespace kolven::thermo

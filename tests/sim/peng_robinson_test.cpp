@@ -113,6 +113,85 @@ TEST(PengRobinsonCubic, FindsThreeRootsInOrderAndTheSingleRealRoot) {
     EXPECT_NEAR(r[0], 0.8, 1e-14);
 }
 
+// Which root the phase of lowest Gibbs energy takes from the roots of its cubic: the smallest above B against the
+// largest. Returns the chosen Z and the Gibbs energies of both (equal for one root).
+struct RootChoice {
+    double Z, g_low, g_high;
+    bool three_roots;
+};
+RootChoice choose_root(const double roots[3], double A, double B) {
+    double low = roots[0];
+    const double high = roots[2];
+    if (!(low > B)) low = roots[1] > B ? roots[1] : high;
+    const double g_low = PengRobinson::gibbs_departure_over_RT(low, A, B);
+    const double g_high = PengRobinson::gibbs_departure_over_RT(high, A, B);
+    return {g_high <= g_low ? high : low, g_low, g_high, low < high};
+}
+
+// Newton's roots of the Peng–Robinson cubic against the closed form over the plane of A and B the phases reach,
+// with one root (gas, dense liquid, supercritical fluid), two nearly meeting (along the edges of the three-root
+// region and next to the critical point, A = 0.4572, B = 0.0778, a triple root) and three: the same count, the same
+// roots to rounding (looser where two roots nearly meet, whose positions the coefficients' own rounding moves) and
+// the same root of lowest Gibbs energy unless the two are within rounding of a tie.
+TEST(PengRobinsonCubic, NewtonRootsAreTheClosedFormsAndChooseTheSameRoot) {
+    std::vector<std::pair<double, double>> cases;  // A, B
+    for (double log_b = -7.0; log_b <= 0.0; log_b += 0.05) {
+        const double B = std::pow(10.0, log_b);
+        for (double ratio = 0.05; ratio < 60.0; ratio *= 1.07) cases.emplace_back(ratio * B, B);
+    }
+    for (double d = -1e-3; d <= 1e-3; d += 1e-5) {
+        cases.emplace_back(kPengRobinsonOmegaA * (1.0 + d), kPengRobinsonOmegaB);
+        cases.emplace_back(kPengRobinsonOmegaA, kPengRobinsonOmegaB * (1.0 + d));
+    }
+    // Along the edges of the three-root region at a fixed B: where the closed form's count changes.
+    for (double B : {1e-4, 1e-3, 0.01, 0.03, 0.06}) {
+        double previous = 0.0;
+        int previous_count = 0;
+        for (double A = B; A < 60.0 * B; A += B * 1e-3) {
+            double r[3];
+            const int count = solve_cubic(B - 1.0, A - B * (3.0 * B + 2.0), -B * (A - B - B * B), r);
+            if (previous_count != 0 && count != previous_count) {
+                for (double t = 0.0; t <= 1.0; t += 1.0 / 64.0) cases.emplace_back(previous + t * (A - previous), B);
+            }
+            previous = A;
+            previous_count = count;
+        }
+    }
+    int counts[4] = {0, 0, 0, 0}, near_meeting = 0;
+    for (const auto &[A, B] : cases) {
+        double closed[3], newton[3];
+        const int expected = solve_cubic(B - 1.0, A - B * (3.0 * B + 2.0), -B * (A - B - B * B), closed);
+        ASSERT_EQ(peng_robinson_roots(A, B, newton), expected) << "A " << A << " B " << B;
+        ++counts[expected];
+        if (expected == 3 && std::fmin(closed[1] - closed[0], closed[2] - closed[1]) < 1e-3) ++near_meeting;
+        // How far rounding in the cubic's value moves a root: through its slope, or where that vanishes (roots
+        // meeting, the critical point's triple root) through its curvature or its cube.
+        const double c2 = B - 1.0, c1 = A - B * (3.0 * B + 2.0), c0 = -B * (A - B - B * B);
+        const auto movable = [&](double z) {
+            const double rounding = 1e-15 * (std::fabs(z * z * z) + std::fabs(c2 * z * z) + std::fabs(c1 * z) + std::fabs(c0));
+            const double slope = std::fabs((3.0 * z + 2.0 * c2) * z + c1), curvature = std::fabs(6.0 * z + 2.0 * c2);
+            return 1e-14 + 10.0 * std::fmin(std::fmin(rounding / slope, std::sqrt(2.0 * rounding / curvature)),
+                                            std::cbrt(rounding));
+        };
+        // The middle root counts only where it is the smallest above B.
+        for (int k = 0; k < 3; ++k) {
+            if (k == 1 && closed[0] > B) continue;
+            ASSERT_NEAR(newton[k], closed[k], movable(closed[k])) << "A " << A << " B " << B << " root " << k;
+        }
+        ASSERT_LE(newton[0], newton[1]);
+        ASSERT_LE(newton[1], newton[2]);
+        const RootChoice was = choose_root(closed, A, B), is = choose_root(newton, A, B);
+        ASSERT_EQ(is.three_roots, was.three_roots) << "A " << A << " B " << B;
+        if (std::fabs(was.g_low - was.g_high) > 1e-12) {
+            ASSERT_NEAR(is.Z, was.Z, movable(was.Z)) << "A " << A << " B " << B;
+        }
+    }
+    std::printf("one %d three %d near %d cases %zu\n", counts[1], counts[3], near_meeting, cases.size());
+    EXPECT_GT(counts[1], 1000);
+    EXPECT_GT(counts[3], 1000);
+    EXPECT_GT(near_meeting, 100);
+}
+
 // States of both roots and of the dense fluid above the critical temperature, for the identities below.
 struct State {
     double T_K, P_Pa;
