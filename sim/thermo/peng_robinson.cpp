@@ -61,10 +61,10 @@ double newton_root(double c2, double c1, double c0, double z, double high) {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-// The reduced residual Helmholtz energy of one mole, F = -g(V, B) - D f(V, B) / T, with its partial derivatives in
-// V and B; D = a_mix and B = b_mix for one mole.
+// The partial derivatives in V and B of the reduced residual Helmholtz energy of one mole, F = -g(V, B) - D f(V, B) / T
+// with g = ln(1 - B / V) (whose value no derivative needs); D = a_mix and B = b_mix for one mole.
 struct HelmholtzTerms {
-    double g, g_V, g_B, g_VV, g_BV, g_BB;
+    double g_V, g_B, g_VV, g_BV, g_BB;
     double f, f_V, f_B, f_VV, f_BV, f_BB;
 };
 
@@ -73,7 +73,6 @@ HelmholtzTerms helmholtz_terms(double V, double B, double log_attraction_ratio) 
     const double vb = V - B;
     const double p1 = V + kDelta1 * B;
     const double p2 = V + kDelta2 * B;
-    h.g = portable_math::log1p(-B / V);
     h.g_V = B / (V * vb);
     h.g_B = -1.0 / vb;
     h.g_VV = -1.0 / (vb * vb) + 1.0 / (V * V);
@@ -392,20 +391,32 @@ void PengRobinson::ln_fugacity_derivatives(const PengRobinsonTemperature &t, dou
         const double F_iV = -h.g_V + F_BV * b_[i] + F_DV * Di[i];
         P_n[i] = -RT * F_iV + RT / V;
     }
-    if (!dln_phi_dn.empty()) {
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t j = 0; j < n; ++j) {
-                const double F_ij = F_nB * (b_[i] + b_[j]) + F_BD * (b_[i] * Di[j] + b_[j] * Di[i]) +
-                                    F_BB * b_[i] * b_[j] + F_D * 2.0 * t.a[i * n + j];
-                dln_phi_dn[i * n + j] = F_ij + 1.0 + P_n[i] * P_n[j] / (RT * P_V);
-            }
-        }
-    }
     if (!dln_phi_dT.empty()) {
         const double dF_B_dT = -h.f_B * (D_T / T - D / (T * T));
         for (std::size_t i = 0; i < n; ++i) {
             const double F_iT = b_[i] * dF_B_dT - h.f * (Di_T[i] / T - Di[i] / (T * T));
             dln_phi_dT[i] = F_iT + 1.0 / T + P_n[i] * P_T / (RT * P_V);
+        }
+    }
+    if (!dln_phi_dn.empty()) {
+        // F_ij = F_nB (b_i + b_j) + F_BD (b_i D_j + b_j D_i) + F_BB b_i b_j + 2 F_D a_ij, gathered by component as
+        // b_j e_i + b_i (e_j + F_BB b_j) with e_i = F_nB + F_BD D_i; the matrix is symmetric, so each pair is formed
+        // once. Di and Di_T, which the temperature derivatives above have used, take e_i and P_n[i] / (RT dP/dV).
+        const double pressure_term = 1.0 / (RT * P_V), attraction_term = 2.0 * F_D;
+        double *e = Di, *q = Di_T;
+        for (std::size_t i = 0; i < n; ++i) {
+            e[i] = F_nB + F_BD * Di[i];
+            q[i] = P_n[i] * pressure_term;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double bi = b_[i], ei = e[i], qi = q[i];
+            const double *a = t.a.data() + i * n;
+            double *row = dln_phi_dn.data() + i * n;
+            for (std::size_t j = i; j < n; ++j) {
+                const double F_ij = b_[j] * ei + bi * (e[j] + F_BB * b_[j]) + attraction_term * a[j];
+                row[j] = F_ij + 1.0 + qi * P_n[j];
+            }
+            for (std::size_t j = i + 1; j < n; ++j) dln_phi_dn[j * n + i] = row[j];
         }
     }
 }
