@@ -61,6 +61,34 @@ double newton_root(double c2, double c1, double c0, double z, double high) {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+// sink(i, sum_j m[i n + j] x[j]) for each row i of the n x n matrix m in turn, each sum taken in the order of j (so
+// with the digits of one row at a time), four rows at a time so that they share the loads of x and the loop.
+template <class Sink>
+void for_each_row_sum(const double *m, const double *x, std::size_t n, Sink &&sink) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const double *r0 = m + i * n, *r1 = r0 + n, *r2 = r1 + n, *r3 = r2 + n;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double xj = x[j];
+            s0 += r0[j] * xj;
+            s1 += r1[j] * xj;
+            s2 += r2[j] * xj;
+            s3 += r3[j] * xj;
+        }
+        sink(i, s0);
+        sink(i + 1, s1);
+        sink(i + 2, s2);
+        sink(i + 3, s3);
+    }
+    for (; i < n; ++i) {
+        const double *r = m + i * n;
+        double sum = 0.0;
+        for (std::size_t j = 0; j < n; ++j) sum += r[j] * x[j];
+        sink(i, sum);
+    }
+}
+
 // The partial derivatives in V and B of the reduced residual Helmholtz energy of one mole, F = -g(V, B) - D f(V, B) / T
 // with g = ln(1 - B / V) (whose value no derivative needs); D = a_mix and B = b_mix for one mole.
 struct HelmholtzTerms {
@@ -248,14 +276,11 @@ PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P
                                       CubicRoot root, bool temperature_derivatives, std::span<double> psi) const {
     const std::size_t n = size();
     PengRobinsonPhase ph;
-    for (std::size_t i = 0; i < n; ++i) {
-        double row = 0.0;
-        const double *a = t.a.data() + i * n;
-        for (std::size_t j = 0; j < n; ++j) row += a[j] * x[j];
+    for_each_row_sum(t.a.data(), x.data(), n, [&](std::size_t i, double row) {
         if (!psi.empty()) psi[i] = row;
         ph.a_mix += x[i] * row;
-        ph.b_mix += x[i] * b_[i];
-    }
+    });
+    for (std::size_t i = 0; i < n; ++i) ph.b_mix += x[i] * b_[i];
     if (temperature_derivatives) add_temperature_derivatives(t, x, ph);
     const double RT = R * t.T_K;
     ph.A = ph.a_mix * P_Pa / (RT * RT);
@@ -311,17 +336,8 @@ void PengRobinson::add_temperature_derivatives(const PengRobinsonTemperature &t,
     const std::size_t n = size();
     ph.has_temperature_derivatives = true;
     ph.da_mix_dT = ph.d2a_mix_dT2 = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        double drow = 0.0, d2row = 0.0;
-        const double *da = t.da_dT.data() + i * n;
-        const double *d2a = t.d2a_dT2.data() + i * n;
-        for (std::size_t j = 0; j < n; ++j) {
-            drow += da[j] * x[j];
-            d2row += d2a[j] * x[j];
-        }
-        ph.da_mix_dT += x[i] * drow;
-        ph.d2a_mix_dT2 += x[i] * d2row;
-    }
+    for_each_row_sum(t.da_dT.data(), x.data(), n, [&](std::size_t i, double row) { ph.da_mix_dT += x[i] * row; });
+    for_each_row_sum(t.d2a_dT2.data(), x.data(), n, [&](std::size_t i, double row) { ph.d2a_mix_dT2 += x[i] * row; });
 }
 
 void PengRobinson::ln_fugacity_coefficients(const PengRobinsonTemperature &t, double /*P_Pa*/,
@@ -333,13 +349,10 @@ void PengRobinson::ln_fugacity_coefficients(const PengRobinsonTemperature &t, do
     const double attraction = A / (kDeltaSpan * B) * ph.log_attraction_ratio;
     // The same arithmetic as the overload that finds the phase itself, so that both give the same digits.
     const double inverse_a = 1.0 / ph.a_mix, inverse_b = 1.0 / ph.b_mix;
-    for (std::size_t i = 0; i < n; ++i) {
-        double psi = 0.0;
-        const double *a = t.a.data() + i * n;
-        for (std::size_t j = 0; j < n; ++j) psi += a[j] * x[j];
+    for_each_row_sum(t.a.data(), x.data(), n, [&](std::size_t i, double psi) {
         const double b_ratio = b_[i] * inverse_b;
         ln_phi[i] = b_ratio * (Z - 1.0) - log_free - attraction * (2.0 * psi * inverse_a - b_ratio);
-    }
+    });
 }
 
 PengRobinsonPhase PengRobinson::ln_fugacity_coefficients(const PengRobinsonTemperature &t, double P_Pa,
@@ -381,13 +394,10 @@ void PengRobinson::ln_fugacity_derivatives(const PengRobinsonTemperature &t, dou
     // D_i = 2 sum_j x_j a_ij and its temperature derivative; dP/dn_i at constant T and V.
     double *Di = scratch.data(), *Di_T = scratch.data() + n, *P_n = scratch.data() + 2 * n;
     const bool temperature = !dln_phi_dT.empty();
+    for_each_row_sum(t.a.data(), x.data(), n, [&](std::size_t i, double psi) { Di[i] = 2.0 * psi; });
+    if (temperature)
+        for_each_row_sum(t.da_dT.data(), x.data(), n, [&](std::size_t i, double dpsi) { Di_T[i] = 2.0 * dpsi; });
     for (std::size_t i = 0; i < n; ++i) {
-        double psi = 0.0, dpsi = 0.0;
-        for (std::size_t j = 0; j < n; ++j) psi += t.a[i * n + j] * x[j];
-        if (temperature)
-            for (std::size_t j = 0; j < n; ++j) dpsi += t.da_dT[i * n + j] * x[j];
-        Di[i] = 2.0 * psi;
-        Di_T[i] = 2.0 * dpsi;
         const double F_iV = -h.g_V + F_BV * b_[i] + F_DV * Di[i];
         P_n[i] = -RT * F_iV + RT / V;
     }
