@@ -72,8 +72,11 @@ void equilibrium_at(const Problem &p, double T_K, State &s, bool sensitivities, 
 // of a boundary at T.
 void boundary_state(const Problem &p, double T_K, bool vapour_side, State &s, bool enthalpy);
 
-// H and dH/dT of the state (from the split's sensitivities).
-void evaluate_enthalpy(const Problem &p, State &s);
+// H and dH/dT of the state (from the split's sensitivities). A composition-dependent model may leave out of dH/dT
+// the part that the phase amounts moving with T bring (latent false: the state's enthalpy alone is wanted, and its
+// sensitivities may not be evaluated yet); add_latent_enthalpy_slope adds it once they are.
+void evaluate_enthalpy(const Problem &p, State &s, bool latent = true);
+void add_latent_enthalpy_slope(const Problem &p, State &s);
 
 // The lever-rule mixture a (1 - share) + b share of two states at (nearly) the same temperature: the state at a
 // temperature where a phase appears all at once (a pure component, or a three-phase point with free water).
@@ -97,10 +100,11 @@ struct SearchResult {
 inline constexpr double jump_width = 1e-9;
 
 // The root near T of the cubic through (T, f) and (T_before, f_before), values and slopes, found from the Newton
-// step of f at T. The cubic's error at its root is about its correction to the Newton step times the square of
-// the relative change of curvature across the span; the root is taken only where sixteen times that is within
-// `tolerance` kelvin (NaN otherwise, and where the span is long or the cubic has no curvature).
-inline double cubic_root_near(double T, ValueAndSlope f, double T_before, ValueAndSlope f_before, double tolerance) {
+// step of f at T (NaN where the span is long or the cubic has no curvature). The cubic's error at its root is about
+// its correction to the Newton step times the square of the relative change of curvature across the span; `error`
+// receives sixteen times that, in kelvin.
+inline double cubic_root_and_error(double T, ValueAndSlope f, double T_before, ValueAndSlope f_before, double &error) {
+    error = std::nan("");
     // Only across a short span, where the function is smooth between the two points.
     const double span = T - T_before;
     if (span == 0 || std::abs(span) > 0.02 * T) return std::nan("");
@@ -114,19 +118,29 @@ inline double cubic_root_near(double T, ValueAndSlope f, double T_before, ValueA
     // How much the curvature changes across the span: as the cubic says, and at least 2 span / T (for a function
     // of 1/T, as ln K and with it the split, the error is the correction times (span / T)^2).
     const double change_of_curvature = std::max(std::abs(cubic * span / quadratic), 2 * std::abs(span) / T);
-    const double error = std::abs(d - newton) * 16 * change_of_curvature * change_of_curvature;
-    return error <= tolerance ? T + d : std::nan("");
+    error = std::abs(d - newton) * 16 * change_of_curvature * change_of_curvature;
+    return T + d;
+}
+
+// That root where its error is within `tolerance` kelvin, NaN otherwise.
+inline double cubic_root_near(double T, ValueAndSlope f, double T_before, ValueAndSlope f_before, double tolerance) {
+    double error = 0;
+    const double root = cubic_root_and_error(T, f, T_before, f_before, error);
+    return error <= tolerance ? root : std::nan("");
 }
 
 // Root of an increasing function f(T) (fn returns {f, df/dT}) by Newton's method inside a shrinking bracket,
 // in T or in 1/T (for functions close to linear in 1/T, such as ln K). A step leaving the bracket is replaced
 // by bisection. Stops when |f| is at most residual_tolerance, when the Newton step is below tolerance * T, or
 // when quadratic convergence puts the next point within it (only with an exact derivative: a model that
-// approximates df/dT converges linearly, and the test would stop it early).
+// approximates df/dT converges linearly, and the test would stop it early). With cubic_steps (an exact derivative,
+// and a function whose residual test is the one that ends the search), a converging search steps to the root of the
+// cubic through its last two points instead of the Newton point: that point is evaluated like any other, and only
+// its own residual ends the search there.
 template <typename Fn>
 SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double tolerance, int max_iterations,
                                 bool in_inverse_temperature, double residual_tolerance = 0,
-                                bool exact_derivative = false) {
+                                bool exact_derivative = false, bool cubic_steps = false) {
     SearchResult r;
     r.lo = lo;
     r.hi = hi;
@@ -186,6 +200,14 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
             }
         }
         const bool newton = usable && next > r.lo && next < r.hi;
+        if (cubic_steps && newton && shrinking && !in_inverse_temperature) {
+            // The cubic's root where it moves the Newton point by less than half the Newton step and stays inside
+            // the bracket: it takes the curvature that the Newton step leaves out (from 1 K below a split, the
+            // Newton point is 3.5e-7 K from the root and the cubic's 2e-11 K).
+            double error = 0;
+            const double root = cubic_root_and_error(T, v, previous_T, previous_value, error);
+            if (root > r.lo && root < r.hi && std::abs(root - next) <= 0.5 * step) next = root;
+        }
         previous_newton_step = newton ? step : 0.0;
         previous_residual = std::abs(v.value);
         previous_T = T;

@@ -69,19 +69,28 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
     iterate.check_split = fixed_k || free_water;
     // The set of phases present at each evaluation: the last two before an answer that was not evaluated itself.
     int regime = -1, previous_regime = -1;
+    // Enthalpies are compared on the scale of |H| or of cp T of a gas near ambient, whichever is larger.
+    const double residual_tolerance = options.tolerance * std::max(std::abs(H_J_per_kmol), 1.0e7);
     auto residual = [&](double T) {
         if (fixed_k) {
             points.evaluate(T, s, true);
-        } else {
-            detail::predict_split(p, T, s);
+        } else if (free_water) {
             detail::equilibrium_at(iterate, T, s, true, true);
+        } else {
+            // The enthalpy first: the split's temperature sensitivities, and with them the part of the slope that
+            // the phase amounts bring, only where the search goes on from this point (not at its answer).
+            detail::predict_split(p, T, s);
+            detail::equilibrium_at(iterate, T, s, false, false);
+            detail::evaluate_enthalpy(p, s, false);
+            if (std::abs(s.H - H_J_per_kmol) > residual_tolerance) {
+                if (s.V > 0 && s.L > 0) detail::fugacity_split_sensitivities(p, T, s);
+                detail::add_latent_enthalpy_slope(p, s);
+            }
         }
         previous_regime = regime;
         regime = phases_present(s);
         return ValueAndSlope{s.H - H_J_per_kmol, s.dH};
     };
-    // Enthalpies are compared on the scale of |H| or of cp T of a gas near ambient, whichever is larger.
-    const double residual_tolerance = options.tolerance * std::max(std::abs(H_J_per_kmol), 1.0e7);
     // Newton again from T0 with every point evaluated and every split checked: where an answer taken without an
     // evaluation of its own misses its enthalpy, or where its split fails the check that the search left out.
     auto search_evaluated = [&](double T0) {
@@ -99,10 +108,12 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
     // is exact for the others too (the split's sensitivities at equal fugacities), but the stops judge the error
     // left from the last two steps, which misses where the first step is long: a liquid from 30 K below was taken
     // 5e-7 K from its root, 25 times the error judged, and the step they save is a flash at the answer all the
-    // same.
+    // same. Instead, near its answer, the search on a fugacity model steps to the root of the cubic through its last
+    // two points (values and exact slopes), which only that point's own enthalpy can end the search on.
     const detail::SearchResult r =
         detail::search_temperature(residual, T_start_K, lowest_temperature_K, highest_temperature_K, options.tolerance,
-                                   std::max(options.max_iterations, 100), false, residual_tolerance, fixed_k);
+                                   std::max(options.max_iterations, 100), false, residual_tolerance, fixed_k,
+                                   !fixed_k && !free_water);
     bool converged = r.converged;
     if (r.jump) {
         detail::State below = s, above = s;

@@ -208,7 +208,7 @@ bool fugacity_split_is_stable(const Problem &p, const State &s) {
     FugacityFlashOptions options;
     options.water = p.m.water_index();
     return with_model_at(p, s.T_K, [&](FugacityAtTP &at) {
-        return fugacity_split_is_stable(at, view(x, n), view(y, n), view(wilson, n), options);
+        return fugacity_split_is_stable(at, p.z, view(x, n), view(y, n), view(wilson, n), options);
     });
 }
 

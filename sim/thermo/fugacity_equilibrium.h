@@ -16,8 +16,9 @@ void fugacity_equilibrium_at(const Problem &p, double T_K, State &s, bool sensit
 // prediction leaves a phase without some component.
 void predict_split(const Problem &p, double T_K, State &s);
 
-// Whether the split in s, found by fugacity_equilibrium_at without its check (p.check_split false), passes that
-// check: the same verdict as the check would have given inside the flash. A state that is not a split passes.
+// Whether the split in s, found by fugacity_equilibrium_at without its checks (p.check_split false), passes them:
+// it lowers the Gibbs energy of the feed, and no nearly pure trial phase lowers its own. A state that is not a
+// split passes.
 bool fugacity_split_is_stable(const Problem &p, const State &s);
 
 // d(V y_i)/dT, dV/dT and dW/dT of the state in s at equal fugacities, for the mole numbers that move with T: the

@@ -17,9 +17,11 @@ namespace {
 constexpr double kTinyFraction = 1e-300;
 constexpr double kTrivialLnK = 1e-10;  // mean (ln K)^2 below which both phases are the same phase
 // A start whose first fugacity residual is below kNearStart (the K-values of a flash at a state moved by a
-// Jacobian's step) is finished by substitution while each step shrinks the residual at least kFastContraction-fold:
-// a few evaluations of ln phi, where a Newton step takes composition derivatives and a dense solve (NC^3).
-constexpr double kNearStart = 1e-4;
+// Jacobian's step, or the split that a temperature search predicts from its last point) is finished by
+// substitution while each step shrinks the residual at least kFastContraction-fold: evaluations of ln phi alone,
+// where a Newton step takes composition derivatives and a dense solve (NC^3). Where a step shrinks it less, the
+// Newton finish takes over.
+constexpr double kNearStart = 1e-1;
 constexpr double kFastContraction = 0.25;
 
 enum class SplitOutcome { two_phase, trivial, no_split, failed };
@@ -426,7 +428,9 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
     };
 
     if (warm_k.size() == n && splitter.run(warm_k, result.iterations) == SplitOutcome::two_phase) {
-        // A split found from an old estimate holds only where it lowers the Gibbs energy of the feed.
+        // A split found from an old estimate holds only where it lowers the Gibbs energy of the feed (a caller
+        // that leaves the check out makes this comparison with it).
+        if (!options.check_split) return checked_split();
         ScratchArena arena;
         std::span<double> lx = arena.take(n);
         const double G = splitter.gibbs_of_split();
@@ -469,9 +473,22 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
     return result;
 }
 
-bool fugacity_split_is_stable(FugacityAtTP &model, std::span<const double> x, std::span<const double> y,
-                              std::span<const double> wilson_k, const FugacityFlashOptions &options) {
-    return tangent_plane_stability(model, x, wilson_k, check_trials(options, y)).stable;
+bool fugacity_split_is_stable(FugacityAtTP &model, std::span<const double> z, std::span<const double> x,
+                              std::span<const double> y, std::span<const double> wilson_k,
+                              const FugacityFlashOptions &options) {
+    // The tangent plane of the liquid, d_i = ln x_i + ln phi_i(x), which the vapour of an equilibrium split shares:
+    // the split's Gibbs energy is sum z_i d_i.
+    const std::size_t n = z.size();
+    ScratchArena arena;
+    std::span<double> d = arena.take(n), scratch = arena.take(n);
+    model.ln_phi_of_own_kind(x, d);
+    double G = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        d[i] += portable_math::log(std::max(x[i], kTinyFraction));
+        if (z[i] > 0.0) G += z[i] * d[i];
+    }
+    if (!(G < feed_gibbs(model, z, scratch))) return false;
+    return tangent_plane_stability(model, x, wilson_k, check_trials(options, y), d).stable;
 }
 
 }  // namespace kolven::thermo

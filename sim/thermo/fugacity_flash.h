@@ -34,8 +34,9 @@ struct FugacityFlashOptions {
     int max_substitutions = 400;
     int max_newton = 30;
     int water = -1;  // position of water in the mixture for a trial phase of nearly pure water, or -1
-    // Whether a split is checked against nearly pure trial phases. A caller that keeps only some of its flashes
-    // (the iterates of a temperature search) may leave the check out and make it on the one it keeps
+    // Whether a split is checked against nearly pure trial phases, and a split found from warm K-values against
+    // the feed as one phase (it must lower the Gibbs energy). A caller that keeps only some of its flashes (the
+    // iterates of a temperature search) may leave both out and make them on the one it keeps
     // (fugacity_split_is_stable); a split into two liquid-like phases fails either way.
     bool check_split = true;
 };
@@ -48,9 +49,10 @@ struct FugacityFlashOptions {
 FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const double> z, std::span<const double> wilson_k,
                                       std::span<const double> warm_k = {}, const FugacityFlashOptions &options = {});
 
-// The check of a split that fugacity_tp_flash makes (x the liquid, y the vapour, as it returns them): whether no
-// nearly pure trial phase lowers its Gibbs energy. The same verdict as the flash's on the same split.
-bool fugacity_split_is_stable(FugacityAtTP &model, std::span<const double> x, std::span<const double> y,
-                              std::span<const double> wilson_k, const FugacityFlashOptions &options = {});
+// The checks of a split of feed z that fugacity_tp_flash makes (x the liquid, y the vapour, as it returns them):
+// whether it lowers the Gibbs energy of the feed as one phase, and no nearly pure trial phase lowers its own.
+bool fugacity_split_is_stable(FugacityAtTP &model, std::span<const double> z, std::span<const double> x,
+                              std::span<const double> y, std::span<const double> wilson_k,
+                              const FugacityFlashOptions &options = {});
 
 }  // namespace kolven::thermo

@@ -130,6 +130,32 @@ TEST(PengRobinsonEngine, TenThousandFlashGridConvergesWithEqualFugacitiesAndInve
     EXPECT_EQ(failures, 0);
 }
 
+// Near its answer the enthalpy search steps to the root of the cubic through its last two points and stops there
+// only on that point's own enthalpy: from 1 K below, three evaluations (the start, one Newton step, the cubic's
+// root), the answer's enthalpy is the one asked for and its temperature that of the temperature flash. From 25 K
+// below the same answer.
+TEST(PengRobinsonEngine, EnthalpyFlashNearItsAnswerStopsOnTheEvaluatedRootOfTheCubic) {
+    const Mixture m = mixture_of({"METHANE", "ETHANE", "PROPANE", "N-BUTANE"});
+    const PropertyMethod method = resolve_property_method(kPengRobinson, m);
+    const std::vector<double> z(4, 0.25);
+    const double P = 10 * kBar;
+    FlashOptions options;
+    options.tolerance = 1e-12;
+    const FlashResult state = flash_vf(method, m, z, 0.5, P, 300.0, options);
+    ASSERT_EQ(state.status, 0);
+    const double H = mixture_enthalpy(method, m, state, -1);
+    for (const double below : {1.0, 25.0}) {
+        const FlashResult r = flash_ph(method, m, z, H, P, state.T_K - below, options);
+        ASSERT_EQ(r.status, 0) << below;
+        EXPECT_NEAR(r.T_K, state.T_K, 1e-10 * state.T_K) << below;
+        EXPECT_NEAR(mixture_enthalpy(method, m, r, -1), H, 1e-11 * std::abs(H)) << below;
+        EXPECT_LT(fugacity_gap(m, r), 1e-11) << below;
+        if (below == 1.0) {
+            EXPECT_EQ(r.iterations, 3);
+        }
+    }
+}
+
 // Bubble below dew at every pressure below the envelope's top; the vapour fraction flash and the TP flash agree;
 // the TP flash just inside the envelope is two-phase.
 TEST(PengRobinsonEngine, BubbleLiesBelowDewAndTheVapourFractionFlashInvertsTheTemperatureFlash) {
