@@ -370,14 +370,36 @@ PengRobinsonPhase PengRobinson::ln_fugacity_coefficients(const PengRobinsonTempe
 
 void PengRobinson::ln_fugacity_derivatives(const PengRobinsonTemperature &t, double P_Pa, std::span<const double> x,
                                            const PengRobinsonPhase &ph, std::span<double> dln_phi_dn,
-                                           std::span<double> dln_phi_dT, std::span<double> scratch) const {
+                                           std::span<double> dln_phi_dT, std::span<double> scratch,
+                                           std::span<double> ln_phi) const {
     const std::size_t n = size();
     const double T = t.T_K;
     const double RT = R * T;
     const double V = ph.v_m3_kmol;
     const double Bm = ph.b_mix;
     const double D = ph.a_mix;
-    const double D_T = ph.da_mix_dT;
+
+    // D_i = 2 sum_j x_j a_ij and its temperature derivative.
+    double *Di = scratch.data(), *Di_T = scratch.data() + n, *P_n = scratch.data() + 2 * n;
+    const bool temperature = !dln_phi_dT.empty();
+    for_each_row_sum(t.a.data(), x.data(), n, [&](std::size_t i, double psi) { Di[i] = 2.0 * psi; });
+    if (temperature)
+        for_each_row_sum(t.da_dT.data(), x.data(), n, [&](std::size_t i, double dpsi) { Di_T[i] = 2.0 * dpsi; });
+    // d a_mix / dT of a phase found without it, from the same sums (the digits add_temperature_derivatives gives).
+    double D_T = ph.da_mix_dT;
+    if (temperature && !ph.has_temperature_derivatives) {
+        D_T = 0.0;
+        for (std::size_t i = 0; i < n; ++i) D_T += x[i] * (0.5 * Di_T[i]);
+    }
+    if (!ln_phi.empty()) {
+        // The arithmetic of ln_fugacity_coefficients, 2 psi_i being D_i.
+        const double attraction = ph.A / (kDeltaSpan * ph.B) * ph.log_attraction_ratio;
+        const double inverse_a = 1.0 / ph.a_mix, inverse_b = 1.0 / ph.b_mix;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double b_ratio = b_[i] * inverse_b;
+            ln_phi[i] = b_ratio * (ph.Z - 1.0) - ph.log_free_volume - attraction * (Di[i] * inverse_a - b_ratio);
+        }
+    }
     const HelmholtzTerms h = helmholtz_terms(V, Bm, ph.log_attraction_ratio);
 
     const double F_D = -h.f / T;
@@ -391,12 +413,7 @@ void PengRobinson::ln_fugacity_derivatives(const PengRobinsonTemperature &t, dou
     const double P_V = -RT * F_VV - RT / (V * V);
     const double P_T = P_Pa / T - RT * F_VT;
 
-    // D_i = 2 sum_j x_j a_ij and its temperature derivative; dP/dn_i at constant T and V.
-    double *Di = scratch.data(), *Di_T = scratch.data() + n, *P_n = scratch.data() + 2 * n;
-    const bool temperature = !dln_phi_dT.empty();
-    for_each_row_sum(t.a.data(), x.data(), n, [&](std::size_t i, double psi) { Di[i] = 2.0 * psi; });
-    if (temperature)
-        for_each_row_sum(t.da_dT.data(), x.data(), n, [&](std::size_t i, double dpsi) { Di_T[i] = 2.0 * dpsi; });
+    // dP/dn_i at constant T and V.
     for (std::size_t i = 0; i < n; ++i) {
         const double F_iV = -h.g_V + F_BV * b_[i] + F_DV * Di[i];
         P_n[i] = -RT * F_iV + RT / V;

@@ -117,11 +117,14 @@ class PengRobinson {
                                                CubicRoot root, std::span<double> ln_phi) const;
 
     // Composition derivatives at constant T and P: dln_phi[i * n + j] = n d ln phi_i / d n_j (the phase of one mole),
-    // and the temperature derivatives dln_phi_dT[i] = d ln phi_i / dT at constant P and composition. Either output
-    // may be empty; scratch holds at least 3 n values.
+    // and the temperature derivatives dln_phi_dT[i] = d ln phi_i / dT at constant P and composition (of a phase found
+    // with or without the temperature derivatives of a_mix). Any output may be empty; ln_phi, where not empty,
+    // receives ln phi_i as ln_fugacity_coefficients gives them, from the same mixing sums. scratch holds at least
+    // 3 n values.
     void ln_fugacity_derivatives(const PengRobinsonTemperature &t, double P_Pa, std::span<const double> x,
                                  const PengRobinsonPhase &ph, std::span<double> dln_phi_dn,
-                                 std::span<double> dln_phi_dT, std::span<double> scratch) const;
+                                 std::span<double> dln_phi_dT, std::span<double> scratch,
+                                 std::span<double> ln_phi = {}) const;
 
     // Residual molar enthalpy h - h_ig at the same T and P [J/kmol].
     double enthalpy_departure(const PengRobinsonTemperature &t, double P_Pa, const PengRobinsonPhase &ph) const;

@@ -126,10 +126,11 @@ struct EosCache {
     void ln_phi_with_slopes(double P_Pa, std::span<const double> x, CubicRoot root, std::span<double> ln_phi,
                             std::span<double> d_ln_phi_dT) {
         const auto n = static_cast<std::size_t>(size);
-        KeptPhase &k = kept_phase(P_Pa, x, root, true);
+        // The slopes need d a_mix / dT, which they take from their own mixing sums, and ln phi comes from the same.
+        KeptPhase &k = kept_phase(P_Pa, x, root, false);
         if (!k.has_slopes) {
-            eos.ln_fugacity_coefficients(t, P_Pa, x, k.phase, {k.ln_phi.data(), n});
-            eos.ln_fugacity_derivatives(t, P_Pa, x, k.phase, {}, {k.d_ln_phi_dT.data(), n}, scratch);
+            eos.ln_fugacity_derivatives(t, P_Pa, x, k.phase, {}, {k.d_ln_phi_dT.data(), n}, scratch,
+                                        {k.ln_phi.data(), n});
             k.has_slopes = true;
         }
         std::copy(k.ln_phi.begin(), k.ln_phi.begin() + n, ln_phi.begin());
