@@ -74,7 +74,8 @@ void boundary_state(const Problem &p, double T_K, bool vapour_side, State &s, bo
 
 // H and dH/dT of the state (from the split's sensitivities). A composition-dependent model may leave out of dH/dT
 // the part that the phase amounts moving with T bring (latent false: the state's enthalpy alone is wanted, and its
-// sensitivities may not be evaluated yet); add_latent_enthalpy_slope adds it once they are.
+// sensitivities may not be evaluated yet); add_latent_enthalpy_slope adds it once they are (from the K-values'
+// temperature slopes in s where the model's enthalpies follow from its ln phi).
 void evaluate_enthalpy(const Problem &p, State &s, bool latent = true);
 void add_latent_enthalpy_slope(const Problem &p, State &s);
 

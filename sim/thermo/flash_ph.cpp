@@ -71,6 +71,7 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
     int regime = -1, previous_regime = -1;
     // Enthalpies are compared on the scale of |H| or of cp T of a gas near ambient, whichever is larger.
     const double residual_tolerance = options.tolerance * std::max(std::abs(H_J_per_kmol), 1.0e7);
+    detail::SplitPoint before_last;  // the split of the point before the last, for the prediction of the next
     auto residual = [&](double T) {
         if (fixed_k) {
             points.evaluate(T, s, true);
@@ -79,7 +80,9 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
         } else {
             // The enthalpy first: the split's temperature sensitivities, and with them the part of the slope that
             // the phase amounts bring, only where the search goes on from this point (not at its answer).
-            detail::predict_split(p, T, s);
+            const detail::SplitPoint last = detail::split_point(p, s);
+            detail::predict_split(p, T, s, before_last);
+            before_last = last;
             detail::equilibrium_at(iterate, T, s, false, false);
             detail::evaluate_enthalpy(p, s, false);
             if (std::abs(s.H - H_J_per_kmol) > residual_tolerance) {

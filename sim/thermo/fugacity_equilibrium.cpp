@@ -175,12 +175,40 @@ void fugacity_equilibrium_at(const Problem &p, double T_K, State &s, bool sensit
                                  r.phases == FugacityPhases::two_phase ? std::span<const double>(view(s.x, n)) : p.z);
 }
 
-void predict_split(const Problem &p, double T_K, State &s) {
+SplitPoint split_point(const Problem &p, const State &s) {
+    SplitPoint point;
+    if (!(s.V > 0) || !(s.L > 0) || s.W != 0 || !(s.dV != 0)) return point;
+    point.T_K = s.T_K;
+    for (int i = 0; i < p.n(); ++i) {
+        point.v[i] = s.V * s.y[i];
+        point.dv[i] = s.dnV[i];
+    }
+    point.valid = true;
+    return point;
+}
+
+void predict_split(const Problem &p, double T_K, State &s, const SplitPoint &before) {
     const int n = p.n();
     const double dT = T_K - s.T_K;
     if (!s.has_k || !(s.V > 0) || !(s.L > 0) || s.W != 0 || dT == 0 || !std::isfinite(dT)) return;
     if (p.water() >= 0 && p.z[p.water()] > 0) return;
-    const double V = s.V + s.dV * dT;
+    // Between the split in s and one a short span before it, the cubic through both (mole numbers and slopes);
+    // elsewhere the tangent at s.
+    const double span = s.T_K - before.T_K;
+    const double t = before.valid && span != 0 ? (T_K - before.T_K) / span : -1.0;
+    const bool between = t > 0 && t < 1 && std::abs(span) <= 0.02 * s.T_K;
+    const double h00 = (1 + 2 * t) * (1 - t) * (1 - t), h10 = t * (1 - t) * (1 - t), h01 = t * t * (3 - 2 * t),
+                 h11 = t * t * (t - 1);
+    Composition vapour;
+    double V = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!(p.z[i] > 0)) continue;
+        vapour[i] = between ? h00 * before.v[i] + h10 * span * before.dv[i] + h01 * s.V * s.y[i] +
+                                  h11 * span * s.dnV[i]
+                            : s.V * s.y[i] + s.dnV[i] * dT;
+        V += vapour[i];
+    }
+    if (!between) V = s.V + s.dV * dT;
     if (!(V > 0) || !(V < 1)) return;
     Composition k;
     for (int i = 0; i < n; ++i) {
@@ -188,9 +216,9 @@ void predict_split(const Problem &p, double T_K, State &s) {
             k[i] = s.K[i];
             continue;
         }
-        const double vapour = s.V * s.y[i] + s.dnV[i] * dT, liquid = p.z[i] - vapour;
-        if (!(vapour > 0) || !(liquid > 0)) return;
-        k[i] = vapour / V * (1 - V) / liquid;
+        const double liquid = p.z[i] - vapour[i];
+        if (!(vapour[i] > 0) || !(liquid > 0)) return;
+        k[i] = vapour[i] / V * (1 - V) / liquid;
     }
     for (int i = 0; i < n; ++i) s.K[i] = k[i];
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "thermo/flash_internal.h"
+#include "thermo/peng_robinson_model.h"
 #include "thermo/portable_math.h"
 #include "thermo/rachford_rice.h"
 
@@ -352,6 +353,15 @@ void evaluate_enthalpy(const Problem &p, State &s, bool latent) {
 }
 
 void add_latent_enthalpy_slope(const Problem &p, State &s) {
+    if (p.water() < 0 && &*p.method.mixture == &peng_robinson_model() && !s.x_incipient && !s.y_incipient) {
+        // The equation of state's partial molar enthalpies are the ideal gas's less R T^2 d ln phi_i / dT, so that
+        // h_i(V) - h_i(L) = R T^2 d ln K_i / dT, whose slopes the K-values of the state carry already.
+        constexpr double R = kGasConstant_J_per_kmol_K;
+        double dH = 0;
+        for (int i = 0; i < p.n(); ++i) dH += s.dnV[i] * s.d_ln_k[i];
+        s.dH += R * s.T_K * s.T_K * dH;
+        return;
+    }
     Composition hv, hl;
     double hw = 0, cpw = 0;
     phase_enthalpies(p, s, hv, hl, {}, {}, hw, cpw);
