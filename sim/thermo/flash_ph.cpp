@@ -81,7 +81,7 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
             // The enthalpy first: the split's temperature sensitivities, and with them the part of the slope that
             // the phase amounts bring, only where the search goes on from this point (not at its answer).
             const detail::SplitPoint last = detail::split_point(p, s);
-            detail::predict_split(p, T, s, before_last);
+            detail::predict_split(p, T, last, before_last, s);
             before_last = last;
             detail::equilibrium_at(iterate, T, s, false, false);
             detail::evaluate_enthalpy(p, s, false);

@@ -177,50 +177,38 @@ void fugacity_equilibrium_at(const Problem &p, double T_K, State &s, bool sensit
 
 SplitPoint split_point(const Problem &p, const State &s) {
     SplitPoint point;
-    if (!(s.V > 0) || !(s.L > 0) || s.W != 0 || !(s.dV != 0)) return point;
-    point.T_K = s.T_K;
+    if (!(s.V > 0) || !(s.L > 0) || s.W != 0 || !(s.dV != 0) || !std::isfinite(s.dV)) return point;
+    if (p.water() >= 0 && p.z[p.water()] > 0) return point;
+    const double V = s.V, L = s.L;
     for (int i = 0; i < p.n(); ++i) {
-        point.v[i] = s.V * s.y[i];
-        point.dv[i] = s.dnV[i];
+        if (!(p.z[i] > 0)) continue;
+        // ln K_i = ln y_i - ln x_i, with d(V y_i) = dnV_i and d(L x_i) = -dnV_i along T.
+        point.ln_k[i] = portable_math::log(s.y[i] / s.x[i]);
+        point.d_ln_k[i] = (s.dnV[i] - s.y[i] * s.dV) / (V * s.y[i]) + (s.dnV[i] - s.x[i] * s.dV) / (L * s.x[i]);
+        if (!std::isfinite(point.ln_k[i]) || !std::isfinite(point.d_ln_k[i])) return SplitPoint{};
     }
+    point.T_K = s.T_K;
     point.valid = true;
     return point;
 }
 
-void predict_split(const Problem &p, double T_K, State &s, const SplitPoint &before) {
-    const int n = p.n();
-    const double dT = T_K - s.T_K;
-    if (!s.has_k || !(s.V > 0) || !(s.L > 0) || s.W != 0 || dT == 0 || !std::isfinite(dT)) return;
-    if (p.water() >= 0 && p.z[p.water()] > 0) return;
-    // Between the split in s and one a short span before it, the cubic through both (mole numbers and slopes);
-    // elsewhere the tangent at s.
-    const double span = s.T_K - before.T_K;
+void predict_split(const Problem &p, double T_K, const SplitPoint &last, const SplitPoint &before, State &s) {
+    const double dT = T_K - last.T_K;
+    if (!last.valid || dT == 0 || !std::isfinite(dT)) return;
+    // Between the last split and one a short span before it, the cubic through both (ln K and its slope);
+    // elsewhere the tangent at the last split in 1/T, in which ln K is nearly linear.
+    const double span = last.T_K - before.T_K;
     const double t = before.valid && span != 0 ? (T_K - before.T_K) / span : -1.0;
-    const bool between = t > 0 && t < 1 && std::abs(span) <= 0.02 * s.T_K;
+    const bool between = t > 0 && t < 1 && std::abs(span) <= 0.02 * last.T_K;
     const double h00 = (1 + 2 * t) * (1 - t) * (1 - t), h10 = t * (1 - t) * (1 - t), h01 = t * t * (3 - 2 * t),
                  h11 = t * t * (t - 1);
-    Composition vapour;
-    double V = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < p.n(); ++i) {
         if (!(p.z[i] > 0)) continue;
-        vapour[i] = between ? h00 * before.v[i] + h10 * span * before.dv[i] + h01 * s.V * s.y[i] +
-                                  h11 * span * s.dnV[i]
-                            : s.V * s.y[i] + s.dnV[i] * dT;
-        V += vapour[i];
+        const double ln_k = between ? h00 * before.ln_k[i] + h10 * span * before.d_ln_k[i] + h01 * last.ln_k[i] +
+                                          h11 * span * last.d_ln_k[i]
+                                    : last.ln_k[i] + last.d_ln_k[i] * dT * last.T_K / T_K;
+        s.K[i] = portable_math::exp(ln_k);
     }
-    if (!between) V = s.V + s.dV * dT;
-    if (!(V > 0) || !(V < 1)) return;
-    Composition k;
-    for (int i = 0; i < n; ++i) {
-        if (!(p.z[i] > 0)) {
-            k[i] = s.K[i];
-            continue;
-        }
-        const double liquid = p.z[i] - vapour[i];
-        if (!(vapour[i] > 0) || !(liquid > 0)) return;
-        k[i] = vapour[i] / V * (1 - V) / liquid;
-    }
-    for (int i = 0; i < n; ++i) s.K[i] = k[i];
 }
 
 bool fugacity_split_is_stable(const Problem &p, const State &s) {

@@ -10,21 +10,20 @@ namespace kolven::thermo::detail {
 // Fills s at T_K. A warm start comes from the K-values already in s (has_k) or else from the options' k_start.
 void fugacity_equilibrium_at(const Problem &p, double T_K, State &s, bool sensitivities);
 
-// A split's vapour mole numbers V y_i and their temperature slopes at one temperature, kept by a temperature search
-// for the prediction of a later split; not valid where the state is no split or its sensitivities were not taken.
+// A split's K-values (ln K_i = ln y_i - ln x_i) and their slopes along the equilibrium (from the split's
+// temperature sensitivities) at one temperature, kept by a temperature search to predict the split at its next
+// point; not valid where the state is no split (free water included) or its sensitivities were not taken.
 struct SplitPoint {
     bool valid = false;
     double T_K = 0;
-    Composition v, dv;
+    Composition ln_k, d_ln_k;
 };
 SplitPoint split_point(const Problem &p, const State &s);
 
-// Moves the K-values in s, those of a split at s.T_K whose temperature sensitivities were evaluated, to the split
-// predicted at T_K, as the warm start of the next flash of a temperature search: where T_K lies between s.T_K and
-// the split `before` (a short span away), the cubic through both in mole numbers and slopes; otherwise to first
-// order (vapour mole numbers V y_i + dnV_i (T_K - s.T_K)). Leaves them where s holds no such split (free water
-// included) or where the prediction leaves a phase without some component.
-void predict_split(const Problem &p, double T_K, State &s, const SplitPoint &before = {});
+// Sets the K-values in s to those of the split predicted at T_K from the search's last split (and the one before
+// it), as the warm start of the flash there: where T_K lies between the two (a short span apart), the cubic through
+// both in ln K and its slope; otherwise the tangent at the last in 1/T. Leaves them where the last is not valid.
+void predict_split(const Problem &p, double T_K, const SplitPoint &last, const SplitPoint &before, State &s);
 
 // Whether the split in s, found by fugacity_equilibrium_at without its checks (p.check_split false), passes them:
 // it lowers the Gibbs energy of the feed, and no nearly pure trial phase lowers its own. A state that is not a
