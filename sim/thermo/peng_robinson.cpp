@@ -89,6 +89,31 @@ void for_each_row_sum(const double *m, const double *x, std::size_t n, Sink &&si
     }
 }
 
+// sink(i, sum_j a_ij x_j) for every component i in turn. Without interaction parameters a_ij = r_i r_j (r_i the
+// square root of a_i), so the sums are r_i sum_j r_j x_j: one pass over the components in place of one over the
+// pairs.
+template <class Sink>
+void for_each_attraction_sum(const PengRobinsonTemperature &t, const double *x, std::size_t n, Sink &&sink) {
+    if (t.interacting) return for_each_row_sum(t.a.data(), x, n, sink);
+    const double *r = t.root_a.data();
+    double sum = 0.0;
+    for (std::size_t j = 0; j < n; ++j) sum += r[j] * x[j];
+    for (std::size_t i = 0; i < n; ++i) sink(i, r[i] * sum);
+}
+
+// The same of d a_ij / dT, which is r_i' r_j + r_i r_j' without interaction parameters.
+template <class Sink>
+void for_each_attraction_slope_sum(const PengRobinsonTemperature &t, const double *x, std::size_t n, Sink &&sink) {
+    if (t.interacting) return for_each_row_sum(t.da_dT.data(), x, n, sink);
+    const double *r = t.root_a.data(), *dr = t.droot_a_dT.data();
+    double sum = 0.0, slope = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        sum += r[j] * x[j];
+        slope += dr[j] * x[j];
+    }
+    for (std::size_t i = 0; i < n; ++i) sink(i, dr[i] * sum + r[i] * slope);
+}
+
 // The partial derivatives in V and B of the reduced residual Helmholtz energy of one mole, F = -g(V, B) - D f(V, B) / T
 // with g = ln(1 - B / V) (whose value no derivative needs); D = a_mix and B = b_mix for one mole.
 struct HelmholtzTerms {
@@ -229,14 +254,15 @@ void PengRobinson::assign(std::span<const PengRobinsonComponent> components, std
     }
     kij_.assign(n * n, 0.0);
     if (kij.size() == n * n) std::copy(kij.begin(), kij.end(), kij_.begin());
+    interacting_ = std::any_of(kij_.begin(), kij_.end(), [](double k) { return k != 0.0; });
 }
 
 void PengRobinson::at_temperature(double T_K, PengRobinsonTemperature &out) const {
     const std::size_t n = size();
     out.T_K = T_K;
     out.a.resize(n * n);
-    out.da_dT.resize(n * n);
-    out.d2a_dT2.resize(n * n);
+    out.da_dT.resize(interacting_ ? n * n : 0);
+    out.d2a_dT2.resize(interacting_ ? n * n : 0);
     out.root_a.resize(n);
     out.droot_a_dT.resize(n);
     out.d2root_a_dT2.resize(n);
@@ -250,6 +276,14 @@ void PengRobinson::at_temperature(double T_K, PengRobinsonTemperature &out) cons
         r[i] = root_ac * std::fabs(u);
         dr[i] = -root_ac * sign * m_[i] * s / (2.0 * T_K);
         d2r[i] = root_ac * sign * m_[i] * s / (4.0 * T_K * T_K);
+    }
+    out.interacting = interacting_;
+    if (!interacting_) {
+        // The mixing sums take a_ij's temperature derivatives from the components' own; a_ij itself serves the
+        // composition derivatives of ln phi.
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j) out.a[i * n + j] = r[i] * r[j];
+        return;
     }
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
@@ -276,7 +310,7 @@ PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P
                                       CubicRoot root, bool temperature_derivatives, std::span<double> psi) const {
     const std::size_t n = size();
     PengRobinsonPhase ph;
-    for_each_row_sum(t.a.data(), x.data(), n, [&](std::size_t i, double row) {
+    for_each_attraction_sum(t, x.data(), n, [&](std::size_t i, double row) {
         if (!psi.empty()) psi[i] = row;
         ph.a_mix += x[i] * row;
     });
@@ -336,8 +370,19 @@ void PengRobinson::add_temperature_derivatives(const PengRobinsonTemperature &t,
     const std::size_t n = size();
     ph.has_temperature_derivatives = true;
     ph.da_mix_dT = ph.d2a_mix_dT2 = 0.0;
-    for_each_row_sum(t.da_dT.data(), x.data(), n, [&](std::size_t i, double row) { ph.da_mix_dT += x[i] * row; });
-    for_each_row_sum(t.d2a_dT2.data(), x.data(), n, [&](std::size_t i, double row) { ph.d2a_mix_dT2 += x[i] * row; });
+    for_each_attraction_slope_sum(t, x.data(), n, [&](std::size_t i, double row) { ph.da_mix_dT += x[i] * row; });
+    if (t.interacting) {
+        for_each_row_sum(t.d2a_dT2.data(), x.data(), n, [&](std::size_t i, double row) { ph.d2a_mix_dT2 += x[i] * row; });
+        return;
+    }
+    // sum_ij x_i x_j (r_i'' r_j + 2 r_i' r_j' + r_i r_j'') = 2 (S'' S + S'^2) with S = sum_i r_i x_i.
+    double sum = 0.0, slope = 0.0, curvature = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += t.root_a[i] * x[i];
+        slope += t.droot_a_dT[i] * x[i];
+        curvature += t.d2root_a_dT2[i] * x[i];
+    }
+    ph.d2a_mix_dT2 = 2.0 * (curvature * sum + slope * slope);
 }
 
 void PengRobinson::ln_fugacity_coefficients(const PengRobinsonTemperature &t, double /*P_Pa*/,
@@ -349,7 +394,7 @@ void PengRobinson::ln_fugacity_coefficients(const PengRobinsonTemperature &t, do
     const double attraction = A / (kDeltaSpan * B) * ph.log_attraction_ratio;
     // The same arithmetic as the overload that finds the phase itself, so that both give the same digits.
     const double inverse_a = 1.0 / ph.a_mix, inverse_b = 1.0 / ph.b_mix;
-    for_each_row_sum(t.a.data(), x.data(), n, [&](std::size_t i, double psi) {
+    for_each_attraction_sum(t, x.data(), n, [&](std::size_t i, double psi) {
         const double b_ratio = b_[i] * inverse_b;
         ln_phi[i] = b_ratio * (Z - 1.0) - log_free - attraction * (2.0 * psi * inverse_a - b_ratio);
     });
@@ -382,9 +427,9 @@ void PengRobinson::ln_fugacity_derivatives(const PengRobinsonTemperature &t, dou
     // D_i = 2 sum_j x_j a_ij and its temperature derivative.
     double *Di = scratch.data(), *Di_T = scratch.data() + n, *P_n = scratch.data() + 2 * n;
     const bool temperature = !dln_phi_dT.empty();
-    for_each_row_sum(t.a.data(), x.data(), n, [&](std::size_t i, double psi) { Di[i] = 2.0 * psi; });
+    for_each_attraction_sum(t, x.data(), n, [&](std::size_t i, double psi) { Di[i] = 2.0 * psi; });
     if (temperature)
-        for_each_row_sum(t.da_dT.data(), x.data(), n, [&](std::size_t i, double dpsi) { Di_T[i] = 2.0 * dpsi; });
+        for_each_attraction_slope_sum(t, x.data(), n, [&](std::size_t i, double dpsi) { Di_T[i] = 2.0 * dpsi; });
     // d a_mix / dT of a phase found without it, from the same sums (the digits add_temperature_derivatives gives).
     double D_T = ph.da_mix_dT;
     if (temperature && !ph.has_temperature_derivatives) {

@@ -56,9 +56,12 @@ double alpha_slope(double omega);
 struct PengRobinsonTemperature {
     double T_K = 0.0;
     std::vector<double> a;        // a_ij = sqrt(a_i a_j)(1 - k_ij), row-major n x n [Pa m6/kmol2]
-    std::vector<double> da_dT;    // d a_ij / dT
-    std::vector<double> d2a_dT2;  // d2 a_ij / dT2
+    std::vector<double> da_dT;    // d a_ij / dT, where interacting (else empty)
+    std::vector<double> d2a_dT2;  // d2 a_ij / dT2, where interacting (else empty)
     std::vector<double> root_a, droot_a_dT, d2root_a_dT2;  // sqrt(a_i) and its derivatives, one per component
+    // Whether a pair has a nonzero interaction parameter: without one a_ij = sqrt(a_i a_j), and the mixing sums
+    // follow from sums over the components.
+    bool interacting = true;
 };
 
 // One phase of given composition at one temperature and pressure, with the chosen root of the cubic.
@@ -145,6 +148,7 @@ class PengRobinson {
     std::vector<double> b_;    // covolumes
     std::vector<double> m_;    // alpha-function slopes
     std::vector<double> kij_;  // n x n
+    bool interacting_ = false;  // some k_ij is not zero
 };
 
 // The equation of state held at one temperature and pressure, for the stability test and the fugacity flash.

@@ -273,6 +273,44 @@ INSTANTIATE_TEST_SUITE_P(States, PengRobinsonIdentities,
                                            State{300.0, 1 * kBar, {0.05, 0.05, 0.1, 0.8}, CubicRoot::liquid},
                                            State{450.0, 150 * kBar, {0.4, 0.3, 0.2, 0.1}, CubicRoot::lowest_gibbs}));
 
+// Without interaction parameters the mixing sums are taken over the components (a_ij = sqrt(a_i a_j)); a k_ij too
+// small to change 1 - k_ij makes the same mixture take the sums over the pairs. Both give the same properties to
+// rounding, on every root of the identity states.
+TEST(PengRobinsonMixing, SumsOverTheComponentsAreThoseOverThePairs) {
+    const std::vector<PengRobinsonComponent> comps{kMethane, kEthane, kPropane, kButane, kMethane, kButane};
+    const std::size_t n = comps.size();
+    std::vector<double> negligible(n * n, 0.0);
+    negligible[1] = negligible[n] = 1e-300;
+    const PengRobinson by_components(comps), by_pairs(comps, negligible);
+    const std::vector<double> x{0.05, 0.1, 0.15, 0.2, 0.2, 0.3};
+    for (const double T : {220.0, 300.0, 450.0}) {
+        const auto tc = by_components.at_temperature(T), tp = by_pairs.at_temperature(T);
+        ASSERT_FALSE(tc.interacting);
+        ASSERT_TRUE(tp.interacting);
+        for (const double P : {1e5, 20e5, 150e5}) {
+            for (const CubicRoot root : {CubicRoot::liquid, CubicRoot::vapour, CubicRoot::lowest_gibbs}) {
+                const auto pc = by_components.phase(tc, P, x, root), pp = by_pairs.phase(tp, P, x, root);
+                const auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-13 * std::fmax(1.0, std::fabs(b)); };
+                ASSERT_TRUE(close(pc.Z, pp.Z)) << T << " K " << P << " Pa";
+                EXPECT_TRUE(close(pc.da_mix_dT, pp.da_mix_dT));
+                EXPECT_TRUE(close(pc.d2a_mix_dT2, pp.d2a_mix_dT2));
+                EXPECT_TRUE(close(by_components.heat_capacity_departure(tc, P, pc) / R,
+                                  by_pairs.heat_capacity_departure(tp, P, pp) / R));
+                std::vector<double> lc(n), lp(n), dnc(n * n), dnp(n * n), dtc(n), dtp(n), scratch(3 * n);
+                by_components.ln_fugacity_coefficients(tc, P, x, pc, lc);
+                by_pairs.ln_fugacity_coefficients(tp, P, x, pp, lp);
+                by_components.ln_fugacity_derivatives(tc, P, x, pc, dnc, dtc, scratch);
+                by_pairs.ln_fugacity_derivatives(tp, P, x, pp, dnp, dtp, scratch);
+                for (std::size_t i = 0; i < n; ++i) {
+                    EXPECT_TRUE(close(lc[i], lp[i])) << i;
+                    EXPECT_TRUE(close(dtc[i] * T, dtp[i] * T)) << i;
+                    for (std::size_t j = 0; j < n; ++j) EXPECT_TRUE(close(dnc[i * n + j], dnp[i * n + j]));
+                }
+            }
+        }
+    }
+}
+
 TEST(PengRobinsonRoots, GibbsChoiceSwitchesRootAtThePureComponentSaturationPressure) {
     const std::vector<PengRobinsonComponent> comps{kPropane};
     const PengRobinson eos(comps);
