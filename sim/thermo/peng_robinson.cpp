@@ -55,7 +55,11 @@ double newton_root(double c2, double c1, double c0, double z, double high) {
         if (!(df > 0.0)) break;
         const double step = f / df;
         const double next = std::min(z - step, high);
-        if (std::fabs((3.0 * z + c2) * step * step) <= 1e-17 * df * std::fabs(next)) return next;
+        // (The first test only spares the estimate while the steps are far from rounding.)
+        if (std::fabs(step) <= 1e-5 * std::fabs(next) &&
+            std::fabs((3.0 * z + c2) * step * step) <= 1e-17 * df * std::fabs(next)) {
+            return next;
+        }
         z = next;
     }
     return std::numeric_limits<double>::quiet_NaN();
@@ -113,6 +117,20 @@ void for_each_attraction_slope_sum(const PengRobinsonTemperature &t, const doubl
     }
     for (std::size_t i = 0; i < n; ++i) sink(i, dr[i] * sum + r[i] * slope);
 }
+
+// ln phi_i = (b_i / b)(Z - 1) - ln(Z - B) - A / (2 sqrt(2) B) ln((Z + d1 B) / (Z + d2 B)) (2 psi_i / a - b_i / b),
+// psi_i = sum_j a_ij x_j, gathered as b_i k_b - psi_i k_a - ln(Z - B): every function that gives ln phi of a phase
+// takes this one, so that all give the same digits.
+struct LnPhiTerms {
+    double per_covolume, per_attraction, log_free;
+    explicit LnPhiTerms(const PengRobinsonPhase &ph) {
+        const double attraction = ph.A / (kDeltaSpan * ph.B) * ph.log_attraction_ratio;
+        per_covolume = (ph.Z - 1.0 + attraction) / ph.b_mix;
+        per_attraction = 2.0 * attraction / ph.a_mix;
+        log_free = ph.log_free_volume;
+    }
+    double operator()(double b_i, double psi_i) const { return b_i * per_covolume - psi_i * per_attraction - log_free; }
+};
 
 // The partial derivatives in V and B of the reduced residual Helmholtz energy of one mole, F = -g(V, B) - D f(V, B) / T
 // with g = ln(1 - B / V) (whose value no derivative needs); D = a_mix and B = b_mix for one mole.
@@ -310,11 +328,24 @@ PengRobinsonPhase PengRobinson::phase(const PengRobinsonTemperature &t, double P
                                       CubicRoot root, bool temperature_derivatives, std::span<double> psi) const {
     const std::size_t n = size();
     PengRobinsonPhase ph;
-    for_each_attraction_sum(t, x.data(), n, [&](std::size_t i, double row) {
-        if (!psi.empty()) psi[i] = row;
-        ph.a_mix += x[i] * row;
-    });
-    for (std::size_t i = 0; i < n; ++i) ph.b_mix += x[i] * b_[i];
+    if (t.interacting) {
+        for_each_attraction_sum(t, x.data(), n, [&](std::size_t i, double row) {
+            if (!psi.empty()) psi[i] = row;
+            ph.a_mix += x[i] * row;
+        });
+        for (std::size_t i = 0; i < n; ++i) ph.b_mix += x[i] * b_[i];
+    } else {
+        // a_mix = (sum_i r_i x_i)^2, and psi_i = r_i sum_j r_j x_j as for_each_attraction_sum gives them.
+        const double *r = t.root_a.data();
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            sum += r[i] * x[i];
+            ph.b_mix += x[i] * b_[i];
+        }
+        ph.a_mix = sum * sum;
+        if (!psi.empty())
+            for (std::size_t i = 0; i < n; ++i) psi[i] = r[i] * sum;
+    }
     if (temperature_derivatives) add_temperature_derivatives(t, x, ph);
     const double RT = R * t.T_K;
     ph.A = ph.a_mix * P_Pa / (RT * RT);
@@ -389,27 +420,16 @@ void PengRobinson::ln_fugacity_coefficients(const PengRobinsonTemperature &t, do
                                             std::span<const double> x, const PengRobinsonPhase &ph,
                                             std::span<double> ln_phi) const {
     const std::size_t n = size();
-    const double Z = ph.Z, A = ph.A, B = ph.B;
-    const double log_free = ph.log_free_volume;
-    const double attraction = A / (kDeltaSpan * B) * ph.log_attraction_ratio;
-    // The same arithmetic as the overload that finds the phase itself, so that both give the same digits.
-    const double inverse_a = 1.0 / ph.a_mix, inverse_b = 1.0 / ph.b_mix;
-    for_each_attraction_sum(t, x.data(), n, [&](std::size_t i, double psi) {
-        const double b_ratio = b_[i] * inverse_b;
-        ln_phi[i] = b_ratio * (Z - 1.0) - log_free - attraction * (2.0 * psi * inverse_a - b_ratio);
-    });
+    const LnPhiTerms terms(ph);
+    for_each_attraction_sum(t, x.data(), n, [&](std::size_t i, double psi) { ln_phi[i] = terms(b_[i], psi); });
 }
 
 PengRobinsonPhase PengRobinson::ln_fugacity_coefficients(const PengRobinsonTemperature &t, double P_Pa,
                                                          std::span<const double> x, CubicRoot root,
                                                          std::span<double> ln_phi) const {
     const PengRobinsonPhase ph = phase(t, P_Pa, x, root, false, ln_phi);
-    const double attraction = ph.A / (kDeltaSpan * ph.B) * ph.log_attraction_ratio;
-    const double inverse_a = 1.0 / ph.a_mix, inverse_b = 1.0 / ph.b_mix;
-    for (std::size_t i = 0; i < size(); ++i) {
-        const double b_ratio = b_[i] * inverse_b;
-        ln_phi[i] = b_ratio * (ph.Z - 1.0) - ph.log_free_volume - attraction * (2.0 * ln_phi[i] * inverse_a - b_ratio);
-    }
+    const LnPhiTerms terms(ph);
+    for (std::size_t i = 0; i < size(); ++i) ln_phi[i] = terms(b_[i], ln_phi[i]);
     return ph;
 }
 
@@ -437,13 +457,8 @@ void PengRobinson::ln_fugacity_derivatives(const PengRobinsonTemperature &t, dou
         for (std::size_t i = 0; i < n; ++i) D_T += x[i] * (0.5 * Di_T[i]);
     }
     if (!ln_phi.empty()) {
-        // The arithmetic of ln_fugacity_coefficients, 2 psi_i being D_i.
-        const double attraction = ph.A / (kDeltaSpan * ph.B) * ph.log_attraction_ratio;
-        const double inverse_a = 1.0 / ph.a_mix, inverse_b = 1.0 / ph.b_mix;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double b_ratio = b_[i] * inverse_b;
-            ln_phi[i] = b_ratio * (ph.Z - 1.0) - ph.log_free_volume - attraction * (Di[i] * inverse_a - b_ratio);
-        }
+        const LnPhiTerms terms(ph);
+        for (std::size_t i = 0; i < n; ++i) ln_phi[i] = terms(b_[i], 0.5 * Di[i]);  // 2 psi_i is D_i exactly
     }
     const HelmholtzTerms h = helmholtz_terms(V, Bm, ph.log_attraction_ratio);
 
