@@ -289,25 +289,8 @@ void boundary_state(const Problem &p, double T_K, bool vapour_side, State &s, bo
 
 namespace {
 
-// The partial molar enthalpies of the vapour and the first liquid (with their temperature derivatives where asked)
-// and the molar enthalpy of free water with its heat capacity, where a water position exists.
-void phase_enthalpies(const Problem &p, const State &s, Composition &hv, Composition &hl, std::span<double> cpv,
-                      std::span<double> cpl, double &hw, double &cpw) {
-    const int n = p.n();
-    const int w = p.water();
-    const PropertyModel &mixture = *p.method.mixture;
-    mixture.partial_molar_enthalpies(p.m, s.y_kind, s.T_K, p.P_Pa, view(s.y, n), view(hv, n), cpv);
-    mixture.partial_molar_enthalpies(p.m, s.x_kind, s.T_K, p.P_Pa, view(s.x, n), view(hl, n), cpl);
-    hw = cpw = 0;
-    if (w >= 0) {
-        const Mixture water = single_component(p.m[w]);
-        const double one = 1.0;
-        hw = p.method.water->molar_enthalpy(water, Phase::liquid, s.T_K, p.P_Pa, {&one, 1}, &cpw);
-    }
-}
-
 // The part of dH/dT that the phase amounts moving with T bring: sum dnV_i (h_i of the vapour - h_i of the phase
-// it leaves).
+// it leaves), from the phases' partial molar enthalpies and that of free water.
 double latent_slope(const Problem &p, const State &s, const Composition &hv, const Composition &hl, double hw) {
     const int w = p.water();
     double dH = 0;
@@ -319,21 +302,25 @@ double latent_slope(const Problem &p, const State &s, const Composition &hv, con
 
 void evaluate_enthalpy(const Problem &p, State &s, bool latent) {
     const int n = p.n();
+    const int w = p.water();
     const PropertyModel &mixture = *p.method.mixture;
     Composition hv, hl, cpv, cpl;
-    double hw = 0, cpw = 0;
-    double H = 0, dH = 0;
     // Only a composition-independent model's sum takes the partial heat capacities; the others give theirs whole.
     const bool fixed_k = mixture.composition_independent();
+    const std::span<double> cpv_view = fixed_k ? view(cpv, n) : std::span<double>{};
+    const std::span<double> cpl_view = fixed_k ? view(cpl, n) : std::span<double>{};
     latent = latent || fixed_k;
     if (latent) {
-        phase_enthalpies(p, s, hv, hl, fixed_k ? view(cpv, n) : std::span<double>{},
-                         fixed_k ? view(cpl, n) : std::span<double>{}, hw, cpw);
-    } else if (p.water() >= 0) {
-        const Mixture water = single_component(p.m[p.water()]);
+        mixture.partial_molar_enthalpies(p.m, s.y_kind, s.T_K, p.P_Pa, view(s.y, n), view(hv, n), cpv_view);
+        mixture.partial_molar_enthalpies(p.m, s.x_kind, s.T_K, p.P_Pa, view(s.x, n), view(hl, n), cpl_view);
+    }
+    double hw = 0, cpw = 0;
+    if (w >= 0) {
+        const Mixture water = single_component(p.m[w]);
         const double one = 1.0;
         hw = p.method.water->molar_enthalpy(water, Phase::liquid, s.T_K, p.P_Pa, {&one, 1}, &cpw);
     }
+    double H = 0, dH = 0;
     if (fixed_k) {
         for (int i = 0; i < n; ++i) {
             H += s.V * s.y[i] * hv[i] + s.L * s.x[i] * hl[i];
@@ -353,18 +340,27 @@ void evaluate_enthalpy(const Problem &p, State &s, bool latent) {
 }
 
 void add_latent_enthalpy_slope(const Problem &p, State &s) {
-    if (p.water() < 0 && &*p.method.mixture == &peng_robinson_model() && !s.x_incipient && !s.y_incipient) {
+    const int n = p.n();
+    const int w = p.water();
+    const PropertyModel &mixture = *p.method.mixture;
+    if (w < 0 && &mixture == &peng_robinson_model() && !s.x_incipient && !s.y_incipient) {
         // The equation of state's partial molar enthalpies are the ideal gas's less R T^2 d ln phi_i / dT, so that
         // h_i(V) - h_i(L) = R T^2 d ln K_i / dT, whose slopes the K-values of the state carry already.
         constexpr double R = kGasConstant_J_per_kmol_K;
         double dH = 0;
-        for (int i = 0; i < p.n(); ++i) dH += s.dnV[i] * s.d_ln_k[i];
+        for (int i = 0; i < n; ++i) dH += s.dnV[i] * s.d_ln_k[i];
         s.dH += R * s.T_K * s.T_K * dH;
         return;
     }
     Composition hv, hl;
+    mixture.partial_molar_enthalpies(p.m, s.y_kind, s.T_K, p.P_Pa, view(s.y, n), view(hv, n), {});
+    mixture.partial_molar_enthalpies(p.m, s.x_kind, s.T_K, p.P_Pa, view(s.x, n), view(hl, n), {});
     double hw = 0, cpw = 0;
-    phase_enthalpies(p, s, hv, hl, {}, {}, hw, cpw);
+    if (w >= 0) {
+        const Mixture water = single_component(p.m[w]);
+        const double one = 1.0;
+        hw = p.method.water->molar_enthalpy(water, Phase::liquid, s.T_K, p.P_Pa, {&one, 1}, &cpw);
+    }
     s.dH += latent_slope(p, s, hv, hl, hw);
 }
 
