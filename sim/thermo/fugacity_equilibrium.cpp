@@ -223,8 +223,19 @@ bool fugacity_split_is_stable(const Problem &p, const State &s) {
     p.method.mixture->estimate_k_values(p.m, s.T_K, p.P_Pa, view(wilson, n));
     FugacityFlashOptions options;
     options.water = p.m.water_index();
+    // The equation of state keeps the liquid's ln phi from the state's K-values (on its root of lower Gibbs
+    // energy, as the check evaluates it): the tangent plane is taken from there, before the check's evaluator
+    // lets the kept phases go.
+    Composition plane, slopes;
+    std::span<const double> tangent_plane;
+    if (&*p.method.mixture == &peng_robinson_model() && !s.x_incipient) {
+        p.method.mixture->ln_fugacity_coefficients(p.m, s.x_kind, s.T_K, p.P_Pa, view(s.x, n), view(plane, n),
+                                                   view(slopes, n));
+        for (int i = 0; i < n; ++i) plane[i] += portable_math::log(x[i]);
+        tangent_plane = view(plane, n);
+    }
     return with_model_at(p, s.T_K, [&](FugacityAtTP &at) {
-        return fugacity_split_is_stable(at, p.z, view(x, n), view(y, n), view(wilson, n), options);
+        return fugacity_split_is_stable(at, p.z, view(x, n), view(y, n), view(wilson, n), options, tangent_plane);
     });
 }
 

@@ -475,16 +475,20 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
 
 bool fugacity_split_is_stable(FugacityAtTP &model, std::span<const double> z, std::span<const double> x,
                               std::span<const double> y, std::span<const double> wilson_k,
-                              const FugacityFlashOptions &options) {
+                              const FugacityFlashOptions &options, std::span<const double> tangent_plane) {
     // The tangent plane of the liquid, d_i = ln x_i + ln phi_i(x), which the vapour of an equilibrium split shares:
     // the split's Gibbs energy is sum z_i d_i.
     const std::size_t n = z.size();
     ScratchArena arena;
     std::span<double> d = arena.take(n), scratch = arena.take(n);
-    model.ln_phi_of_own_kind(x, d);
+    if (tangent_plane.size() == n) {
+        std::copy(tangent_plane.begin(), tangent_plane.end(), d.begin());
+    } else {
+        model.ln_phi_of_own_kind(x, d);
+        for (std::size_t i = 0; i < n; ++i) d[i] += portable_math::log(std::max(x[i], kTinyFraction));
+    }
     double G = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        d[i] += portable_math::log(std::max(x[i], kTinyFraction));
         if (z[i] > 0.0) G += z[i] * d[i];
     }
     if (!(G < feed_gibbs(model, z, scratch))) return false;

@@ -51,8 +51,10 @@ FugacityFlashResult fugacity_tp_flash(FugacityAtTP &model, std::span<const doubl
 
 // The checks of a split of feed z that fugacity_tp_flash makes (x the liquid, y the vapour, as it returns them):
 // whether it lowers the Gibbs energy of the feed as one phase, and no nearly pure trial phase lowers its own.
+// tangent_plane, when not empty, is d_i = ln x_i + ln phi_i(x) of the liquid as a phase of its own kind (x_i taken
+// at least 1e-300), where the caller has it.
 bool fugacity_split_is_stable(FugacityAtTP &model, std::span<const double> z, std::span<const double> x,
                               std::span<const double> y, std::span<const double> wilson_k,
-                              const FugacityFlashOptions &options = {});
+                              const FugacityFlashOptions &options = {}, std::span<const double> tangent_plane = {});
 
 }  // namespace kolven::thermo
