@@ -240,7 +240,7 @@ Reduced reduce(double x) {
 }
 
 // exp(x + x_lo) for |x_lo| below an ulp of x.
-double exp_extended(double x, double x_lo) {
+[[gnu::always_inline]] inline double exp_extended(double x, double x_lo) {
     if (!(std::fabs(x) <= 708.0)) {
         if (x != x) return x;
         if (x > kExpOverflow) return kInf;
@@ -295,6 +295,22 @@ DoubleDouble log_extended(double x) {
     return fast_two_sum(middle.hi, rest);
 }
 
+// ln(2^k m) + c for the bits of a positive normal finite 2^k m with 1 <= m < 2, |ln(2^k m)| at least ln(17/16), and a
+// correction c below 2^-52: with c the middle of the 64th of [1, 2) that holds m, ln(2^k m) = k ln 2 + ln c +
+// 2 atanh s, s = (m - c) / (m + c), |s| <= 1/256; m - c is exact.
+[[gnu::always_inline]] inline double log_from_table(std::uint64_t bits, double correction) {
+    const int k = static_cast<int>(bits >> 52) - kExponentBias;
+    const std::uint64_t fraction = bits & kMantissaBits;
+    const int j = static_cast<int>(fraction >> 46);
+    const double m = std::bit_cast<double>(fraction | kOneBits);
+    const double c = 1.0 + (2 * j + 1) * (1.0 / 128.0);
+    const double s = (m - c) / (m + c);
+    const double z = s * s;
+    const DoubleDouble t = kLogTable[j];
+    // k ln2_hi + t.hi is exact, both being multiples of 2^-42 below 2^10.
+    return (k * kLn2Hi + t.hi) + (2.0 * s + (s * z * horner(kLogTableTail, z) + (t.lo + (k * kLn2Lo + correction))));
+}
+
 // cos(r + r_lo) and sin(r + r_lo) for |r| <= pi/4 and |r_lo| below an ulp of r.
 double cos_reduced(double r, double r_lo) {
     const double z = r * r;
@@ -335,30 +351,20 @@ double log(double x) {
         return log_reduced(k, m - 1.0, 0.0, kLogTail);
     }
     if (x > 0.9375 && x < 1.0625) return log_reduced(0, x - 1.0, 0.0, kLogTailNearOne);  // x - 1 is exact
-    // x = 2^k m, 1 <= m < 2, and c the middle of the 64th of [1, 2) that holds m: ln x = k ln 2 + ln c + 2 atanh s
-    // with s = (m - c) / (m + c), |s| <= 1/256; m - c is exact.
-    const int k = static_cast<int>(bits >> 52) - kExponentBias;
-    const std::uint64_t fraction = bits & kMantissaBits;
-    const int j = static_cast<int>(fraction >> 46);
-    const double m = std::bit_cast<double>(fraction | kOneBits);
-    const double c = 1.0 + (2 * j + 1) * (1.0 / 128.0);
-    const double s = (m - c) / (m + c);
-    const double z = s * s;
-    const DoubleDouble t = kLogTable[j];
-    // k ln2_hi + t.hi is exact, both being multiples of 2^-42 below 2^10; the result is at least ln(17/16).
-    return (k * kLn2Hi + t.hi) + (2.0 * s + (s * z * horner(kLogTableTail, z) + (t.lo + k * kLn2Lo)));
+    return log_from_table(bits, 0.0);
 }
 
 double log1p(double x) {
-    if (x != x) return x;
-    if (x < -1.0) return kNaN;
-    if (x == -1.0) return -kInf;
-    if (x == kInf) return x;
-    if (x > kSqrt2 / 2.0 - 1.0 && x < kSqrt2 - 1.0) return log_reduced(0, x, 0.0, kLogTail);
-    // ln(1 + x) = ln u + ln(1 + e / u) with u + e = 1 + x exactly.
-    const DoubleDouble u = two_sum(1.0, x);
-    const auto [k, m] = reduce(u.hi);
-    return log_reduced(k, m - 1.0, u.lo / u.hi, kLogTail);
+    if (x > kSqrt2 / 2.0 - 1.0 && x < kSqrt2 - 1.0) return log_reduced(0, x, 0.0, kLogTail);  // x itself is f
+    if (!(x > -1.0 && x < kInf)) {
+        if (x != x) return x;
+        if (x < -1.0) return kNaN;
+        return x == -1.0 ? -kInf : x;
+    }
+    // ln(1 + x) = ln u + ln(1 + e / u) with u + e = 1 + x exactly; e / u is below 2^-53, so that its logarithm
+    // is e / u to 2^-106. u is positive, normal and finite, and |ln u| at least ln(sqrt 2).
+    const DoubleDouble u = x < 1.0 ? fast_two_sum(1.0, x) : fast_two_sum(x, 1.0);
+    return log_from_table(std::bit_cast<std::uint64_t>(u.hi), u.lo / u.hi);
 }
 
 double pow(double x, double y) {
