@@ -22,7 +22,7 @@ namespace kolven::thermo {
 namespace {
 
 // x^e for the small integer exponents of the vapour-pressure tables, without a call to pow.
-double power(double x, double e) {
+[[gnu::always_inline]] inline double power(double x, double e) {
     if (e >= 0 && e <= 8) {
         const int r = static_cast<int>(e);  // truncation: equal to e exactly when e is a whole number
         if (r == e) {
@@ -34,7 +34,7 @@ double power(double x, double e) {
     return portable_math::pow(x, e);
 }
 
-ValueAndSlope dippr101_inside(const Dippr101 &v, double T, double ln_T) {
+[[gnu::always_inline]] inline ValueAndSlope dippr101_inside(const Dippr101 &v, double T, double ln_T) {
     const double t_c5 = power(T, v.c5);
     const double value = v.c1 + v.c2 / T + v.c3 * ln_T + v.c4 * t_c5;
     const double slope = -v.c2 / (T * T) + v.c3 / T + v.c4 * v.c5 * t_c5 / T;
@@ -47,7 +47,7 @@ double dippr101_curvature(const Dippr101 &v, double T) {
 
 constexpr double ln10 = 2.302585092994046;
 
-ValueAndSlope antoine_inside(const AntoineLaw &a, double T) {
+[[gnu::always_inline]] inline ValueAndSlope antoine_inside(const AntoineLaw &a, double T) {
     const double d = T + a.c_K;
     return {ln10 * (a.a - a.b / d) + portable_math::log(a.pressure_unit_Pa), ln10 * a.b / (d * d)};
 }
@@ -58,20 +58,23 @@ double antoine_curvature(const AntoineLaw &a, double T) {
 }
 
 template <typename Law, typename Inside>
-ValueAndSlope within_range(const Component &c, const Law &law, double T, double ln_T, Inside inside) {
-    if (T < law.tmin_K)
-        return continue_smoothly(
-            c.prepared ? c.ln_vp_below : smooth_continuation(ln_vapour_pressure_at_edge(c, law.tmin_K), law.tmin_K), T);
-    if (T > law.tmax_K)
-        return continue_smoothly(
-            c.prepared ? c.ln_vp_above : smooth_continuation(ln_vapour_pressure_at_edge(c, law.tmax_K), law.tmax_K), T);
+[[gnu::always_inline]] inline ValueAndSlope within_range(const Component &c, const Law &law, double T, double ln_T, Inside inside) {
+    // A prepared component's continuation is taken where it lies, not copied.
+    if (T < law.tmin_K) {
+        if (c.prepared) return continue_smoothly(c.ln_vp_below, T);
+        return continue_smoothly(smooth_continuation(ln_vapour_pressure_at_edge(c, law.tmin_K), law.tmin_K), T);
+    }
+    if (T > law.tmax_K) {
+        if (c.prepared) return continue_smoothly(c.ln_vp_above, T);
+        return continue_smoothly(smooth_continuation(ln_vapour_pressure_at_edge(c, law.tmax_K), law.tmax_K), T);
+    }
     return inside(law, T, ln_T);
 }
 
 // Integral of cp/R from 0 to T, with cp held constant outside its range.
 // The integral of cp/R from 0 to T (value) and cp/R at T (slope), the heat capacity held at its range's ends
 // beyond them.
-ValueAndSlope cp_integral(const IdealGasCp &c, double T) {
+[[gnu::always_inline]] inline ValueAndSlope cp_integral(const IdealGasCp &c, double T) {
     const double t = std::clamp(T, c.tmin_K, c.tmax_K);
     const double f = t * (c.a0 + t * (c.a1 / 2 + t * (c.a2 / 3 + t * (c.a3 / 4 + t * c.a4 / 5))));
     const double cp_edge = c.a0 + t * (c.a1 + t * (c.a2 + t * (c.a3 + t * c.a4)));
@@ -81,7 +84,7 @@ ValueAndSlope cp_integral(const IdealGasCp &c, double T) {
 constexpr double decay_start_tr = 0.9;
 
 // dHv / C1 = exp(value) and d(value)/dTr, of the DIPPR 106 form.
-ValueAndSlope dippr106_log(const Dippr106 &v, double tr) {
+[[gnu::always_inline]] inline ValueAndSlope dippr106_log(const Dippr106 &v, double tr) {
     const double n = v.c2 + tr * (v.c3 + tr * v.c4);
     const double dn = v.c3 + 2 * tr * v.c4;
     const double l = portable_math::log1p(-tr);
@@ -130,12 +133,45 @@ LogarithmAtEdge ln_vapour_pressure_at_edge(const Component &c, double edge_K) {
     return {v.value, v.d_dT, dippr101_curvature(c.vapour_pressure, edge_K)};
 }
 
-ValueAndSlope ln_vapour_pressure(const Component &c, double T_K, double ln_T) {
+namespace {
+
+// The correlations, inlined into the one pass over a mixture's components (ideal_component_properties) and into
+// the functions of one correlation each.
+[[gnu::always_inline]] inline ValueAndSlope ln_vapour_pressure_of(const Component &c, double T_K, double ln_T) {
     if (c.vapour_pressure_form == VapourPressureForm::antoine) {
         return within_range(c, c.antoine, T_K, ln_T,
                             [](const AntoineLaw &a, double T, double) { return antoine_inside(a, T); });
     }
-    return within_range(c, c.vapour_pressure, T_K, ln_T, dippr101_inside);
+    return within_range(c, c.vapour_pressure, T_K, ln_T,
+                        [](const Dippr101 &v, double T, double ln_t) { return dippr101_inside(v, T, ln_t); });
+}
+
+[[gnu::always_inline]] inline ValueAndSlope ideal_gas_enthalpy_of(const Component &c, double T_K) {
+    constexpr double R = gas_constant_J_per_kmol_K;
+    const double reference = c.prepared ? c.cp_integral_at_reference : cp_integral(c.cp, reference_temperature_K).value;
+    const ValueAndSlope integral = cp_integral(c.cp, T_K);
+    return {c.hf_ig_298_J_per_kmol + R * (integral.value - reference), R * integral.d_dT};
+}
+
+[[gnu::always_inline]] inline ValueAndSlope vaporisation_enthalpy_of(const Component &c, double T_K) {
+    const Dippr106 &v = c.vaporisation;
+    if (v.tc_K <= 0 || v.c1_J_per_kmol <= 0) return {0, 0};
+    const double tr = T_K / v.tc_K;
+    if (tr <= decay_start_tr) {
+        const ValueAndSlope l = dippr106_log(v, std::max(tr, 0.0));
+        const double value = v.c1_J_per_kmol * portable_math::exp(l.value);
+        return {value, value * l.d_dT / v.tc_K};
+    }
+    const ValueAndSlope l =
+        c.prepared ? ValueAndSlope{c.ln_hv_decay, c.d_ln_hv_decay} : dippr106_log(v, decay_start_tr);
+    const double value = v.c1_J_per_kmol * portable_math::exp(l.value + l.d_dT * (tr - decay_start_tr));
+    return {value, value * l.d_dT / v.tc_K};
+}
+
+}  // namespace
+
+ValueAndSlope ln_vapour_pressure(const Component &c, double T_K, double ln_T) {
+    return ln_vapour_pressure_of(c, T_K, ln_T);
 }
 
 ValueAndSlope ln_vapour_pressure(const Component &c, double T_K) {
@@ -159,25 +195,28 @@ void prepare_component(Component &c) {
 }
 
 ValueAndSlope ideal_gas_enthalpy(const Component &c, double T_K) {
-    constexpr double R = gas_constant_J_per_kmol_K;
-    const double reference = c.prepared ? c.cp_integral_at_reference : cp_integral(c.cp, reference_temperature_K).value;
-    const ValueAndSlope integral = cp_integral(c.cp, T_K);
-    return {c.hf_ig_298_J_per_kmol + R * (integral.value - reference), R * integral.d_dT};
+    return ideal_gas_enthalpy_of(c, T_K);
 }
 
 ValueAndSlope vaporisation_enthalpy(const Component &c, double T_K) {
-    const Dippr106 &v = c.vaporisation;
-    if (v.tc_K <= 0 || v.c1_J_per_kmol <= 0) return {0, 0};
-    const double tr = T_K / v.tc_K;
-    if (tr <= decay_start_tr) {
-        const ValueAndSlope l = dippr106_log(v, std::max(tr, 0.0));
-        const double value = v.c1_J_per_kmol * portable_math::exp(l.value);
-        return {value, value * l.d_dT / v.tc_K};
+    return vaporisation_enthalpy_of(c, T_K);
+}
+
+void ideal_component_properties(std::span<const Component *const> components, double T_K, double ln_T, double ln_P,
+                                const IdealComponentArrays &out) {
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const Component &c = *components[i];
+        // The enthalpy of vaporisation first: its calls of log1p and exp then keep nothing else live across them.
+        const ValueAndSlope dhv = vaporisation_enthalpy_of(c, T_K);
+        const ValueAndSlope ln_ps = ln_vapour_pressure_of(c, T_K, ln_T);
+        const ValueAndSlope gas = ideal_gas_enthalpy_of(c, T_K);
+        out.ln_k[i] = ln_ps.value - ln_P;
+        out.d_ln_k[i] = ln_ps.d_dT;
+        out.h_vapour[i] = gas.value;
+        out.cp_vapour[i] = gas.d_dT;
+        out.h_liquid[i] = gas.value - dhv.value;
+        out.cp_liquid[i] = gas.d_dT - dhv.d_dT;
     }
-    const ValueAndSlope l =
-        c.prepared ? ValueAndSlope{c.ln_hv_decay, c.d_ln_hv_decay} : dippr106_log(v, decay_start_tr);
-    const double value = v.c1_J_per_kmol * portable_math::exp(l.value + l.d_dT * (tr - decay_start_tr));
-    return {value, value * l.d_dT / v.tc_K};
 }
 
 std::string constants_fault(const Component &c) {

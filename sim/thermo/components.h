@@ -122,4 +122,16 @@ ValueAndSlope ideal_gas_enthalpy(const Component &c, double T_K);
 // Enthalpy of vaporisation (J/kmol), positive for every T, and its temperature derivative.
 ValueAndSlope vaporisation_enthalpy(const Component &c, double T_K);
 
+// Where ideal_component_properties writes, one entry per component.
+struct IdealComponentArrays {
+    double *ln_k, *d_ln_k;           // ln(Psat/P) and its slope: Raoult's ln K
+    double *h_vapour, *cp_vapour;    // the ideal-gas enthalpy and heat capacity
+    double *h_liquid, *cp_liquid;    // the same less the enthalpy of vaporisation and its slope
+};
+// The three correlations of every component at one temperature in one pass, ln T and ln P given: what a
+// composition-independent model needs of each component at each temperature an enthalpy flash visits. The same
+// bits as ln_vapour_pressure, ideal_gas_enthalpy and vaporisation_enthalpy one by one.
+void ideal_component_properties(std::span<const Component *const> components, double T_K, double ln_T, double ln_P,
+                                const IdealComponentArrays &out);
+
 }  // namespace kolven::thermo

@@ -1,5 +1,6 @@
 #include "thermo/ideal_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "thermo/portable_math.h"
@@ -65,28 +66,23 @@ double IdealModel::molar_enthalpy(const Mixture &m, Phase phase, double T_K, dou
     return value;
 }
 
-// One pass: ln T once for all vapour pressures, and the ideal-gas enthalpy once for both phases.
+// One pass over the correlations: ln T once for all vapour pressures, and the ideal-gas enthalpy once for both
+// phases. With the steam tables, water's vapour pressure and liquid enthalpy are theirs instead.
 void IdealModel::component_properties(const Mixture &m, double T_K, double P_Pa, ComponentProperties &out) const {
     const auto n = static_cast<size_t>(m.size);
     const double ln_p = portable_math::log(P_Pa), ln_t = portable_math::log(T_K);
+    ideal_component_properties({m.components.data(), n}, T_K, ln_t, ln_p,
+                               {out.ln_k.data(), out.d_ln_k.data(), out.h_vapour.data(), out.cp_vapour.data(),
+                                out.h_liquid.data(), out.cp_liquid.data()});
+    std::fill_n(out.ln_phi_vapour.begin(), n, 0.0);
+    std::fill_n(out.d_ln_phi_vapour.begin(), n, 0.0);
+    if (!steam_table_water_) return;
     for (size_t i = 0; i < n; ++i) {
-        const Component &c = *m.components[i];
-        const bool steam = uses_steam_tables(c);
-        const ValueAndSlope ln_ps = steam ? if97::ln_saturation_pressure(T_K) : ln_vapour_pressure(c, T_K, ln_t);
+        if (!m.components[i]->is_water) continue;
+        const ValueAndSlope ln_ps = if97::ln_saturation_pressure(T_K);
         out.ln_k[i] = ln_ps.value - ln_p;
         out.d_ln_k[i] = ln_ps.d_dT;
-        out.ln_phi_vapour[i] = 0;
-        out.d_ln_phi_vapour[i] = 0;
-        const ValueAndSlope gas = ideal_gas_enthalpy(c, T_K);
-        out.h_vapour[i] = gas.value;
-        out.cp_vapour[i] = gas.d_dT;
-        ValueAndSlope liquid;
-        if (steam) {
-            liquid = if97::liquid_molar_enthalpy(T_K, P_Pa);
-        } else {
-            const ValueAndSlope dhv = vaporisation_enthalpy(c, T_K);
-            liquid = {gas.value - dhv.value, gas.d_dT - dhv.d_dT};
-        }
+        const ValueAndSlope liquid = if97::liquid_molar_enthalpy(T_K, P_Pa);
         out.h_liquid[i] = liquid.value;
         out.cp_liquid[i] = liquid.d_dT;
     }
