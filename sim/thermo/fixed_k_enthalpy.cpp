@@ -11,7 +11,7 @@ namespace {
 
 // exp(d) for the tiny changes of ln K between nearby temperatures, without a call to exp; the series' error
 // d^6/720 is below rounding for |d| <= 1e-3.
-double exp_of_small(double d) {
+[[gnu::always_inline]] inline double exp_of_small(double d) {
     if (std::abs(d) > 1e-3) return portable_math::exp(d);
     return 1 + d * (1 + d / 2 * (1 + d / 3 * (1 + d / 4 * (1 + d / 5))));
 }
@@ -105,6 +105,27 @@ bool FixedKEnthalpyPoints::continue_to(double T_K, Point &q, bool answer) const 
     return true;
 }
 
+bool FixedKEnthalpyPoints::answer_k_values(double T_K, State &s) const {
+    const Point &q = last();
+    if (!q.valid || p_.water() >= 0 || s.x_kind != Phase::liquid || s.y_kind != Phase::vapour || s.x_incipient ||
+        s.y_incipient)
+        return false;
+    const int n = p_.n();
+    const PropertyModel &mixture = *p_.method.mixture;
+    Composition ln_phi_v, d_ln_phi_v;
+    mixture.ln_fugacity_coefficients(p_.m, Phase::liquid, T_K, p_.P_Pa, view(s.x, n), view(s.ln_k, n),
+                                     view(s.d_ln_k, n));
+    mixture.ln_fugacity_coefficients(p_.m, Phase::vapour, T_K, p_.P_Pa, view(s.y, n), view(ln_phi_v, n),
+                                     view(d_ln_phi_v, n));
+    for (int i = 0; i < n; ++i) {
+        s.ln_k[i] -= ln_phi_v[i];
+        s.d_ln_k[i] -= d_ln_phi_v[i];
+        s.K[i] = q.K[i] * exp_of_small(s.ln_k[i] - q.c.ln_k[i]);
+    }
+    s.has_k = true;
+    return true;
+}
+
 // The split's Rachford-Rice solve starts from the vapour fraction of the state it overwrites; moved along its
 // temperature sensitivity to T it starts closer to the new root and needs fewer steps.
 void FixedKEnthalpyPoints::predict_vapour_fraction(State &s, double T_K) {
@@ -117,11 +138,10 @@ void FixedKEnthalpyPoints::fill_state(const Point &q, State &s, bool sensitiviti
     const int w = p_.water();
     predict_vapour_fraction(s, q.T_K);
     s.T_K = q.T_K;
-    for (int i = 0; i < n; ++i) {
-        s.ln_k[i] = q.c.ln_k[i];
-        s.d_ln_k[i] = q.c.d_ln_k[i];
-        s.K[i] = q.K[i];
-    }
+    const auto count = static_cast<std::size_t>(n);
+    std::copy_n(q.c.ln_k.begin(), count, s.ln_k.begin());
+    std::copy_n(q.c.d_ln_k.begin(), count, s.d_ln_k.begin());
+    std::copy_n(q.K.begin(), count, s.K.begin());
     if (w >= 0) {
         s.Kw = q.Kw;
         s.d_ln_kw = q.d_ln_kw;
@@ -136,7 +156,8 @@ void FixedKEnthalpyPoints::fill_state(const Point &q, State &s, bool sensitiviti
     for (int i = 0; i < n; ++i) {
         H += s.V * s.y[i] * c.h_vapour[i] + s.L * s.x[i] * c.h_liquid[i];
         dH += s.V * s.y[i] * c.cp_vapour[i] + s.L * s.x[i] * c.cp_liquid[i];
-        dH += s.dnV[i] * (c.h_vapour[i] - (i == w ? q.hw : c.h_liquid[i]));
+        // Without free water (w < 0) no component takes its latent heat from the water's enthalpy.
+        dH += s.dnV[i] * (c.h_vapour[i] - (w >= 0 && i == w ? q.hw : c.h_liquid[i]));
     }
     s.H = H;
     s.dH = dH;
@@ -149,7 +170,14 @@ void FixedKEnthalpyPoints::evaluate(double T_K, State &s, bool sensitivities, bo
     }
     if (answer) {  // the answer needs its K-values and split only: the enthalpies are not evaluated
         predict_vapour_fraction(s, T_K);
-        equilibrium_at(p_, T_K, s, false, false);
+        if (!answer_k_values(T_K, s)) {
+            equilibrium_at(p_, T_K, s, false, false);
+            return;
+        }
+        s.T_K = T_K;
+        split_at_k(p_, s, false);
+        s.iterations = 1;
+        s.converged = true;
         return;
     }
     last_ = 1 - last_;  // the latest becomes the one before
