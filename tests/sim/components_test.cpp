@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "curvature_jump.h"
 
@@ -50,6 +51,37 @@ TEST(Components, CorrelationsAreSmoothEverywhere) {
             }
         }
         EXPECT_GT(vaporisation_enthalpy(c, 2 * c.vaporisation.tc_K).value, 0) << c.name;
+    }
+}
+
+// The one pass over a mixture's components that the enthalpy flash takes at each temperature gives the bits of
+// the correlations one by one (the temperature flash takes those), inside and beyond every range, for prepared
+// components and for one whose derived constants were never filled.
+TEST(Components, OnePassGivesTheBitsOfTheCorrelationsOneByOne) {
+    std::vector<const Component *> all;
+    for (const Component &c : builtin_components()) all.push_back(&c);
+    Component unprepared = *find_builtin_component("N-HEPTANE");
+    unprepared.prepared = false;
+    all.push_back(&unprepared);
+    const std::size_t n = all.size();
+    std::vector<double> ln_k(n), d_ln_k(n), h_vapour(n), cp_vapour(n), h_liquid(n), cp_liquid(n);
+    const double ln_P = std::log(5e5);
+    for (double T = 5; T < 3000; T *= 1.013) {
+        const double ln_T = std::log(T);
+        ideal_component_properties(all, T, ln_T, ln_P,
+                                   {ln_k.data(), d_ln_k.data(), h_vapour.data(), cp_vapour.data(), h_liquid.data(),
+                                    cp_liquid.data()});
+        for (std::size_t i = 0; i < n; ++i) {
+            const Component &c = *all[i];
+            const ValueAndSlope vp = ln_vapour_pressure(c, T, ln_T), gas = ideal_gas_enthalpy(c, T),
+                                hv = vaporisation_enthalpy(c, T);
+            EXPECT_EQ(ln_k[i], vp.value - ln_P) << c.name << " " << T;
+            EXPECT_EQ(d_ln_k[i], vp.d_dT) << c.name << " " << T;
+            EXPECT_EQ(h_vapour[i], gas.value) << c.name << " " << T;
+            EXPECT_EQ(cp_vapour[i], gas.d_dT) << c.name << " " << T;
+            EXPECT_EQ(h_liquid[i], gas.value - hv.value) << c.name << " " << T;
+            EXPECT_EQ(cp_liquid[i], gas.d_dT - hv.d_dT) << c.name << " " << T;
+        }
     }
 }
 
