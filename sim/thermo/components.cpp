@@ -85,9 +85,9 @@ constexpr double decay_start_tr = 0.9;
 
 // dHv / C1 = exp(value) and d(value)/dTr, of the DIPPR 106 form.
 [[gnu::always_inline]] inline ValueAndSlope dippr106_log(const Dippr106 &v, double tr) {
+    const double l = portable_math::log1p(-tr);  // first: the exponent's terms are not kept across the call
     const double n = v.c2 + tr * (v.c3 + tr * v.c4);
     const double dn = v.c3 + 2 * tr * v.c4;
-    const double l = portable_math::log1p(-tr);
     return {n * l, dn * l - n / (1 - tr)};
 }
 
@@ -203,7 +203,8 @@ ValueAndSlope vaporisation_enthalpy(const Component &c, double T_K) {
 }
 
 void ideal_component_properties(std::span<const Component *const> components, double T_K, double ln_T, double ln_P,
-                                const IdealComponentArrays &out) {
+                                const IdealComponentArrays &arrays) {
+    const IdealComponentArrays out = arrays;  // the pointers held across the calls, not read again
     for (std::size_t i = 0; i < components.size(); ++i) {
         const Component &c = *components[i];
         // The enthalpy of vaporisation first: its calls of log1p and exp then keep nothing else live across them.

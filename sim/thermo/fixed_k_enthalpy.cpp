@@ -83,9 +83,11 @@ bool FixedKEnthalpyPoints::continue_to(double T_K, Point &q, bool answer) const 
     const ComponentProperties &a = last_.c, &b = before_.c;
     if (answer) {
         // The same error in ln K itself: 0.75 |d2 ln K/dT2| span dt^2 / T, at most 1e-14.
-        double curvature = std::abs(last_.d_ln_kw - before_.d_ln_kw);
-        for (int i = 0; i < n; ++i) curvature = std::max(curvature, std::abs(a.d_ln_k[i] - b.d_ln_k[i]));
-        if (0.75 * curvature * dt * dt > 1e-14 * T_K) return false;
+        // Judged component by component, so that the first one to miss ends the test.
+        const auto misses = [&](double curvature) { return 0.75 * curvature * dt * dt > 1e-14 * T_K; };
+        if (misses(std::abs(last_.d_ln_kw - before_.d_ln_kw))) return false;
+        for (int i = 0; i < n; ++i)
+            if (misses(std::abs(a.d_ln_k[i] - b.d_ln_k[i]))) return false;
     }
     copy_point(last_, q);
     q.T_K = T_K;
@@ -153,12 +155,18 @@ void FixedKEnthalpyPoints::fill_state(const Point &q, State &s, bool sensitiviti
     // The enthalpy is linear in the phase compositions; the latent term carries the split's response to T.
     const ComponentProperties &c = q.c;
     double H = s.W * q.hw, dH = s.W * q.cpw;
-    for (int i = 0; i < n; ++i) {
-        H += s.V * s.y[i] * c.h_vapour[i] + s.L * s.x[i] * c.h_liquid[i];
-        dH += s.V * s.y[i] * c.cp_vapour[i] + s.L * s.x[i] * c.cp_liquid[i];
-        // Without free water (w < 0) no component takes its latent heat from the water's enthalpy.
-        dH += s.dnV[i] * (c.h_vapour[i] - (w >= 0 && i == w ? q.hw : c.h_liquid[i]));
-    }
+    // The liquid a component's vapour comes from: the first liquid, or for water with free water, the water.
+    const auto sum = [&](auto liquid_enthalpy) {
+        for (int i = 0; i < n; ++i) {
+            H += s.V * s.y[i] * c.h_vapour[i] + s.L * s.x[i] * c.h_liquid[i];
+            dH += s.V * s.y[i] * c.cp_vapour[i] + s.L * s.x[i] * c.cp_liquid[i];
+            dH += s.dnV[i] * (c.h_vapour[i] - liquid_enthalpy(i));
+        }
+    };
+    if (w < 0)
+        sum([&](int i) { return c.h_liquid[i]; });
+    else
+        sum([&](int i) { return i == w ? q.hw : c.h_liquid[i]; });
     s.H = H;
     s.dH = dH;
 }
