@@ -11,9 +11,11 @@ namespace {
 
 // exp(d) for the tiny changes of ln K between nearby temperatures, without a call to exp; the series' error
 // d^6/720 is below rounding for |d| <= 1e-3.
-[[gnu::always_inline]] inline double exp_of_small(double d) {
-    if (std::abs(d) > 1e-3) return portable_math::exp(d);
+[[gnu::always_inline]] inline double exp_series(double d) {
     return 1 + d * (1 + d / 2 * (1 + d / 3 * (1 + d / 4 * (1 + d / 5))));
+}
+[[gnu::always_inline]] inline double exp_of_small(double d) {
+    return std::abs(d) > 1e-3 ? portable_math::exp(d) : exp_series(d);
 }
 
 // Second-order Taylor value and first-order slope at distance dt from a point with value v and slope d, where
@@ -122,7 +124,9 @@ bool FixedKEnthalpyPoints::answer_k_values(double T_K, State &s) const {
     for (int i = 0; i < n; ++i) {
         s.ln_k[i] -= ln_phi_v[i];
         s.d_ln_k[i] -= d_ln_phi_v[i];
-        s.K[i] = q.K[i] * exp_of_small(s.ln_k[i] - q.c.ln_k[i]);
+        // Farther away (an answer not next to the latest point), K from its own ln K.
+        const double change = s.ln_k[i] - q.c.ln_k[i];
+        s.K[i] = std::abs(change) <= 1e-3 ? q.K[i] * exp_series(change) : portable_math::exp(s.ln_k[i]);
     }
     s.has_k = true;
     return true;

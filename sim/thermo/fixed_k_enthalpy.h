@@ -40,8 +40,8 @@ class FixedKEnthalpyPoints {
     bool continue_to(double T_K, Point &q, bool answer) const;
     void fill_state(const Point &q, State &s, bool sensitivities) const;
     // The answer's ln K afresh from the model's fugacity coefficients alone, and K from the latest fresh point's
-    // by the exponential of the change of ln K, a small number at the answer (one exp per component saved, and
-    // the same K to a few ulps). False where the latest point is not valid or the state is not a plain
+    // by the series of the exponential of the change of ln K where that is below 1e-3 (one exp per component
+    // saved, and the same K to a few ulps). False where the latest point is not valid or the state is not a plain
     // liquid-vapour one without free water: the caller then evaluates the equilibrium as a temperature flash does.
     bool answer_k_values(double T_K, State &s) const;
     static void predict_vapour_fraction(State &s, double T_K);

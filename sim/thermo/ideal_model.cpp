@@ -78,7 +78,7 @@ void IdealModel::component_properties(const Mixture &m, double T_K, double P_Pa,
     std::fill_n(out.d_ln_phi_vapour.begin(), n, 0.0);
     if (!steam_table_water_) return;
     for (size_t i = 0; i < n; ++i) {
-        if (!m.components[i]->is_water) continue;
+        if (!uses_steam_tables(*m.components[i])) continue;
         const ValueAndSlope ln_ps = if97::ln_saturation_pressure(T_K);
         out.ln_k[i] = ln_ps.value - ln_p;
         out.d_ln_k[i] = ln_ps.d_dT;
