@@ -71,14 +71,17 @@ template <typename Law, typename Inside>
     return inside(law, T, ln_T);
 }
 
-// Integral of cp/R from 0 to T, with cp held constant outside its range.
 // The integral of cp/R from 0 to T (value) and cp/R at T (slope), the heat capacity held at its range's ends
-// beyond them.
-[[gnu::always_inline]] inline ValueAndSlope cp_integral(const IdealGasCp &c, double T) {
+// beyond them; the integral's coefficients a1/2, a2/3 and a3/4 given (a prepared component keeps them).
+[[gnu::always_inline]] inline ValueAndSlope cp_integral(const IdealGasCp &c, double a1_2, double a2_3, double a3_4,
+                                                        double T) {
     const double t = std::clamp(T, c.tmin_K, c.tmax_K);
-    const double f = t * (c.a0 + t * (c.a1 / 2 + t * (c.a2 / 3 + t * (c.a3 / 4 + t * c.a4 / 5))));
+    const double f = t * (c.a0 + t * (a1_2 + t * (a2_3 + t * (a3_4 + t * c.a4 / 5))));
     const double cp_edge = c.a0 + t * (c.a1 + t * (c.a2 + t * (c.a3 + t * c.a4)));
     return {f + cp_edge * (T - t), cp_edge};
+}
+[[gnu::always_inline]] inline ValueAndSlope cp_integral(const IdealGasCp &c, double T) {
+    return cp_integral(c, c.a1 / 2, c.a2 / 3, c.a3 / 4, T);
 }
 
 constexpr double decay_start_tr = 0.9;
@@ -148,7 +151,11 @@ namespace {
 
 [[gnu::always_inline]] inline ValueAndSlope ideal_gas_enthalpy_of(const Component &c, double T_K) {
     constexpr double R = gas_constant_J_per_kmol_K;
-    const double reference = c.prepared ? c.cp_integral_at_reference : cp_integral(c.cp, reference_temperature_K).value;
+    if (c.prepared) {
+        const ValueAndSlope integral = cp_integral(c.cp, c.cp_integral_a1, c.cp_integral_a2, c.cp_integral_a3, T_K);
+        return {c.hf_ig_298_J_per_kmol + R * (integral.value - c.cp_integral_at_reference), R * integral.d_dT};
+    }
+    const double reference = cp_integral(c.cp, reference_temperature_K).value;
     const ValueAndSlope integral = cp_integral(c.cp, T_K);
     return {c.hf_ig_298_J_per_kmol + R * (integral.value - reference), R * integral.d_dT};
 }
@@ -186,6 +193,9 @@ void prepare_component(Component &c) {
     c.ln_vp_below = smooth_continuation(ln_vapour_pressure_at_edge(c, tmin), tmin);
     c.ln_vp_above = smooth_continuation(ln_vapour_pressure_at_edge(c, tmax), tmax);
     c.cp_integral_at_reference = cp_integral(c.cp, reference_temperature_K).value;
+    c.cp_integral_a1 = c.cp.a1 / 2;
+    c.cp_integral_a2 = c.cp.a2 / 3;
+    c.cp_integral_a3 = c.cp.a3 / 4;
     if (c.vaporisation.tc_K > 0 && c.vaporisation.c1_J_per_kmol > 0) {
         const ValueAndSlope decay = dippr106_log(c.vaporisation, decay_start_tr);
         c.ln_hv_decay = decay.value;

@@ -77,6 +77,7 @@ struct Component {
     // Derived once by prepare_component (the correlations compute them themselves when it was not).
     bool prepared = false;
     double cp_integral_at_reference = 0;          // integral of cp/R from 0 to 298.15 K, K
+    double cp_integral_a1 = 0, cp_integral_a2 = 0, cp_integral_a3 = 0;  // its coefficients a1/2, a2/3, a3/4
     SmoothContinuation ln_vp_below, ln_vp_above;  // ln P below and above the vapour-pressure range
     double ln_hv_decay = 0, d_ln_hv_decay = 0;    // DIPPR 106 exponent and its Tr-slope where the decay starts
 };
