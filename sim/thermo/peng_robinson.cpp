@@ -223,7 +223,12 @@ int peng_robinson_roots(double A, double B, double roots[3]) {
     const double half_width = p < 0.0 ? std::sqrt(-p / 3.0) : 0.0;
     const double local_min = half_width - shift;
     double z;
-    if (disc > 0.0 && !(cubic(c2, c1, c0, local_min) < 0.0)) {
+    // With one real root both extrema have the sign of q (their values add up to 2 q), and the root lies on the
+    // other side of the inflection point, as the closed form's t = u - p / (3 u) with u of the sign of -q. The sign
+    // of q decides the side, not the cubic's value at the local minimum: along the edge of the three-root region,
+    // where the two complex roots sit next to that minimum, its value is zero to rounding and may come out of
+    // either sign, and Newton's method from above would then settle on the minimum as though it were a root.
+    if (disc > 0.0 && q > 0.0) {
         // The one real root lies below the local maximum (or the inflection point), above B, where the cubic is
         // negative.
         z = newton_root(c2, c1, c0, B, high);

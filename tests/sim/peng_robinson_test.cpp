@@ -192,6 +192,24 @@ TEST(PengRobinsonCubic, NewtonRootsAreTheClosedFormsAndChooseTheSameRoot) {
     EXPECT_GT(near_meeting, 100);
 }
 
+// Just past the edge of the three-root region the cubic has one real root, the liquid's, and its two complex roots
+// sit next to its local minimum, where its value is zero to rounding: at these (A, B) it comes out 7e-18 and 1.5e-17
+// below zero. Newton's method must still take the liquid's root (the closed form's) and not settle on the minimum,
+// a vapour-like Z 2.7 and 87 times as large.
+TEST(PengRobinsonCubic, OneRootNextToTheEdgeOfTheThreeRootRegionIsTheLiquids) {
+    struct Case {
+        double A, B;
+    };
+    for (const Case c :
+         {Case{0.41426766651816199, 0.065564184941797846}, Case{0.26104471657905537, 0.0054325033149243253}}) {
+        double closed[3], newton[3];
+        const double c2 = c.B - 1.0, c1 = c.A - c.B * (3.0 * c.B + 2.0), c0 = -c.B * (c.A - c.B - c.B * c.B);
+        ASSERT_EQ(solve_cubic(c2, c1, c0, closed), 1);
+        ASSERT_EQ(peng_robinson_roots(c.A, c.B, newton), 1) << "A " << c.A << " B " << c.B;
+        EXPECT_NEAR(newton[2], closed[2], 1e-14 * closed[2]) << "A " << c.A << " B " << c.B;
+    }
+}
+
 // States of both roots and of the dense fluid above the critical temperature, for the identities below.
 struct State {
     double T_K, P_Pa;
