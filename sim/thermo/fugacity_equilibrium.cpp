@@ -177,7 +177,9 @@ void fugacity_equilibrium_at(const Problem &p, double T_K, State &s, bool sensit
 
 SplitPoint split_point(const Problem &p, const State &s) {
     SplitPoint point;
-    if (!(s.V > 0) || !(s.L > 0) || s.W != 0 || !(s.dV != 0) || !std::isfinite(s.dV)) return point;
+    // A flash that failed (a second liquid, a third phase, no answer) is no equilibrium: its split and
+    // sensitivities predict nothing.
+    if (!s.converged || !(s.V > 0) || !(s.L > 0) || s.W != 0 || !(s.dV != 0) || !std::isfinite(s.dV)) return point;
     if (p.water() >= 0 && p.z[p.water()] > 0) return point;
     const double V = s.V, L = s.L;
     for (int i = 0; i < p.n(); ++i) {

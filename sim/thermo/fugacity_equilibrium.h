@@ -12,7 +12,8 @@ void fugacity_equilibrium_at(const Problem &p, double T_K, State &s, bool sensit
 
 // A split's K-values (ln K_i = ln y_i - ln x_i) and their slopes along the equilibrium (from the split's
 // temperature sensitivities) at one temperature, kept by a temperature search to predict the split at its next
-// point; not valid where the state is no split (free water included) or its sensitivities were not taken.
+// point; not valid where the state is no split (free water included), its flash failed or its sensitivities were not
+// taken.
 struct SplitPoint {
     bool valid = false;
     double T_K = 0;

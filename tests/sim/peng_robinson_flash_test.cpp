@@ -156,6 +156,29 @@ TEST(PengRobinsonEngine, EnthalpyFlashNearItsAnswerStopsOnTheEvaluatedRootOfTheC
     }
 }
 
+// An enthalpy search whose first step lands where the flash fails (no answer at 20 K, or a second liquid) predicts
+// its next split only from a point whose flash succeeded: extrapolated from a failed point's split, the warm start
+// had settled on the split with its phases swapped (the "vapour" the liquid), and the answer at the right
+// temperature was refused.
+TEST(PengRobinsonEngine, EnthalpyFlashPredictsNoSplitFromAFailedFlash) {
+    const Mixture m = mixture_of({"CARBON-DIOXIDE", "HYDROGEN-SULFIDE", "METHANE"});
+    const PropertyMethod method = resolve_property_method(kPengRobinson, m);
+    const std::vector<double> z{0.3, 0.2, 0.5};
+    struct Case {
+        double P_bar, T_K, start_K;
+    };
+    for (const Case &c :
+         {Case{1, 175, 225}, Case{5, 175, 125}, Case{5, 175, 225}, Case{20, 212.5, 112.5}, Case{60, 237.5, 337.5}}) {
+        const FlashResult state = flash_tp(method, m, z, c.T_K, c.P_bar * kBar, {}, true);
+        ASSERT_EQ(state.status, 0) << c.P_bar << " bar " << c.T_K << " K";
+        const FlashResult r = flash_ph(method, m, z, state.enthalpy_J_per_kmol, c.P_bar * kBar, c.start_K, {});
+        ASSERT_EQ(r.status, 0) << c.P_bar << " bar " << c.T_K << " K from " << c.start_K;
+        EXPECT_NEAR(r.T_K, c.T_K, 1e-7 * c.T_K) << c.P_bar << " bar from " << c.start_K;
+        EXPECT_NEAR(r.vapour_fraction, state.vapour_fraction, 1e-7) << c.P_bar << " bar from " << c.start_K;
+        EXPECT_LT(fugacity_gap(m, r), 1e-8) << c.P_bar << " bar from " << c.start_K;
+    }
+}
+
 // Bubble below dew at every pressure below the envelope's top; the vapour fraction flash and the TP flash agree;
 // the TP flash just inside the envelope is two-phase.
 TEST(PengRobinsonEngine, BubbleLiesBelowDewAndTheVapourFractionFlashInvertsTheTemperatureFlash) {
