@@ -100,6 +100,9 @@ struct SearchResult {
 // Relative width of a bracket that has closed on a jump of the function.
 inline constexpr double jump_width = 1e-9;
 
+// A relative Newton step below which the temperature no longer resolves the function: a few ulps of T.
+inline constexpr double rounding_step = 1e-15;
+
 // The root near T of the cubic through (T, f) and (T_before, f_before), values and slopes, found from the Newton
 // step of f at T (NaN where the span is long or the cubic has no curvature). The cubic's error at its root is about
 // its correction to the Newton step times the square of the relative change of curvature across the span; `error`
@@ -137,11 +140,14 @@ inline double cubic_root_near(double T, ValueAndSlope f, double T_before, ValueA
 // approximates df/dT converges linearly, and the test would stop it early). With cubic_steps (an exact derivative,
 // and a function whose residual test is the one that ends the search), a converging search steps to the root of the
 // cubic through its last two points instead of the Newton point: that point is evaluated like any other, and only
-// its own residual ends the search there.
+// its own residual ends the search there. With answer_meets_residual (an enthalpy, where a temperature within its
+// tolerance can leave the vapour fraction far off on a steep slope), the stops that judge the error left in T hold
+// it below residual_tolerance over the slope too, and a small Newton step ends the search only at rounding.
 template <typename Fn>
 SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double tolerance, int max_iterations,
                                 bool in_inverse_temperature, double residual_tolerance = 0,
-                                bool exact_derivative = false, bool cubic_steps = false) {
+                                bool exact_derivative = false, bool cubic_steps = false,
+                                bool answer_meets_residual = false) {
     SearchResult r;
     r.lo = lo;
     r.hi = hi;
@@ -171,7 +177,12 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
         }
         const bool usable = v.d_dT > 0 && std::isfinite(next);
         const double step = std::abs(next - T);
-        if (usable && step <= tolerance * T) {  // the point just evaluated is the answer
+        // The error in T that an answer may keep: the tolerance, and where the answer must meet its residual, no
+        // more than the residual tolerance over the slope.
+        const double T_error =
+            answer_meets_residual && usable ? std::min(tolerance * T, residual_tolerance / v.d_dT) : tolerance * T;
+        const double step_stop = answer_meets_residual ? rounding_step * T : tolerance * T;
+        if (usable && step <= step_stop) {  // the point just evaluated is the answer
             r.converged = true;
             break;
         }
@@ -180,8 +191,7 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
         // must have fallen as fast: near a jump of f the steps shrink while f does not.)
         const bool shrinking = previous_newton_step > 0 && step < 0.1 * previous_newton_step &&
                                std::abs(v.value) < 0.1 * previous_residual;
-        const bool quadratic =
-            shrinking && step * step * step <= tolerance * T * previous_newton_step * previous_newton_step;
+        const bool quadratic = shrinking && step * step * step <= T_error * previous_newton_step * previous_newton_step;
         if (exact_derivative && usable && quadratic && next >= r.lo && next <= r.hi) {
             T = next;
             r.converged = true;
@@ -192,7 +202,7 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
         // previous one (values and exact slopes) gives the curvature, and its root is the answer when the
         // cubic's own error, judged by how fast its curvature changes across the span, is inside the tolerance.
         if (exact_derivative && usable && shrinking && !in_inverse_temperature) {
-            const double root = cubic_root_near(T, v, previous_T, previous_value, tolerance * T);
+            const double root = cubic_root_near(T, v, previous_T, previous_value, T_error);
             if (root >= r.lo && root <= r.hi) {
                 T = root;
                 r.converged = true;

@@ -47,9 +47,6 @@ int phases_present(const detail::State &s) {
     return (s.V > 0 ? 1 : 0) + (s.L > 0 ? 2 : 0) + (s.W > 0 ? 4 : 0);
 }
 
-// How far, in residual tolerances, an answer's own enthalpy may miss before the search goes on.
-constexpr double checked_residual = 1000.0;
-
 }  // namespace
 
 FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<const double> z, double H_J_per_kmol,
@@ -101,9 +98,9 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
             detail::equilibrium_at(p, T, s, true, true);
             return ValueAndSlope{s.H - H_J_per_kmol, s.dH};
         };
-        const detail::SearchResult again =
-            detail::search_temperature(evaluated, T0, lowest_temperature_K, highest_temperature_K, options.tolerance,
-                                       std::max(options.max_iterations, 100), false, residual_tolerance, false);
+        const detail::SearchResult again = detail::search_temperature(
+            evaluated, T0, lowest_temperature_K, highest_temperature_K, options.tolerance,
+            std::max(options.max_iterations, 100), false, residual_tolerance, false, false, true);
         if (!again.evaluated) detail::equilibrium_at(p, again.T_K, s, false, true);
         return again.converged && !again.jump;
     };
@@ -113,10 +110,9 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
     // 5e-7 K from its root, 25 times the error judged, and the step they save is a flash at the answer all the
     // same. Instead, near its answer, the search on a fugacity model steps to the root of the cubic through its last
     // two points (values and exact slopes), which only that point's own enthalpy can end the search on.
-    const detail::SearchResult r =
-        detail::search_temperature(residual, T_start_K, lowest_temperature_K, highest_temperature_K, options.tolerance,
-                                   std::max(options.max_iterations, 100), false, residual_tolerance, fixed_k,
-                                   !fixed_k && !free_water);
+    const detail::SearchResult r = detail::search_temperature(
+        residual, T_start_K, lowest_temperature_K, highest_temperature_K, options.tolerance,
+        std::max(options.max_iterations, 100), false, residual_tolerance, fixed_k, !fixed_k && !free_water, true);
     bool converged = r.converged;
     if (r.jump) {
         detail::State below = s, above = s;
@@ -132,12 +128,12 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
         // the enthalpy is smooth between them. Where the set of phases changed (a dew or bubble point, free
         // water appearing), the enthalpy has a kink there: the answer's own enthalpy is checked, and where it
         // misses, Newton goes on with every point evaluated (a root 1.5 kJ/kmol off had been taken beside a dew
-        // point).
-        if (converged && !r.evaluated && (phases_present(s) != regime || regime != previous_regime)) {
+        // point). So also where the answer, at its stricter K-values, holds other phases than the continued point
+        // the search ended on.
+        if (converged && (phases_present(s) != regime || (!r.evaluated && regime != previous_regime))) {
             detail::State check = s;
             detail::equilibrium_at(p, r.T_K, check, true, true);
-            if (std::abs(check.H - H_J_per_kmol) > checked_residual * residual_tolerance)
-                converged = search_evaluated(r.T_K);
+            if (std::abs(check.H - H_J_per_kmol) > residual_tolerance) converged = search_evaluated(r.T_K);
         }
     } else if (!r.evaluated) {
         detail::equilibrium_at(p, r.T_K, s, false, false);

@@ -156,6 +156,30 @@ TEST(PengRobinsonEngine, EnthalpyFlashNearItsAnswerStopsOnTheEvaluatedRootOfTheC
     }
 }
 
+// A narrow-boiling feed next to its bubble point: its enthalpy climbs about 2e7 J/kmol per kelvin, so a
+// temperature within the flash's tolerance is not enough. At a loose tolerance the search had ended on a Newton
+// step below tolerance * T with the state's own enthalpy 3e-3 off (vapour fraction 0.022 for 0.0) while reporting
+// the one asked for; the state's own enthalpy now meets the tolerance.
+TEST(PengRobinsonEngine, EnthalpyFlashOfANarrowBoilingFeedMeetsItsEnthalpyAtALooseTolerance) {
+    const Mixture m = mixture_of({"N-BUTANE", "ISOBUTANE"});
+    const PropertyMethod method = resolve_property_method(kPengRobinson, m);
+    const std::vector<double> z = {0.5, 0.5};
+    const double P = 1 * kBar;
+    for (const double tolerance : {1e-4, 1e-6, 1e-10}) {
+        FlashOptions options;
+        options.tolerance = tolerance;
+        const FlashResult state = flash_tp(method, m, z, 266.10, P, options, true);
+        ASSERT_EQ(state.status, 0);
+        const double H = state.enthalpy_J_per_kmol;
+        for (const double start : {261.10, 267.10, 271.10}) {
+            const FlashResult r = flash_ph(method, m, z, H, P, start, options);
+            ASSERT_EQ(r.status, 0) << tolerance << " " << start;
+            EXPECT_LE(std::abs(mixture_enthalpy(method, m, r, -1) - H), tolerance * std::abs(H))
+                << tolerance << " " << start;
+        }
+    }
+}
+
 // An enthalpy search whose first step lands where the flash fails (no answer at 20 K, or a second liquid) predicts
 // its next split only from a point whose flash succeeded: extrapolated from a failed point's split, the warm start
 // had settled on the split with its phases swapped (the "vapour" the liquid), and the answer at the right
