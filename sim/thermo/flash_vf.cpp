@@ -163,8 +163,11 @@ class BracketsFromStart {
             }
         }
         if (vf_ <= 0 || vf_ >= 1) return false;
-        if (!((a.V < vf_ && b.V > vf_) || (a.V > vf_ && b.V < vf_))) return false;
-        lo_K = a.T, hi_K = b.T, rising = a.V < vf_;
+        // An end whose fraction is the one asked for to the bit (the start, where the block's Newton asks again
+        // at its own answer) brackets it too: a strict test would pass over the answer on either side.
+        const bool up = a.V <= vf_ && b.V >= vf_ && a.V < b.V, down = a.V >= vf_ && b.V <= vf_ && a.V > b.V;
+        if (!up && !down) return false;
+        lo_K = a.T, hi_K = b.T, rising = up;
         return true;
     }
 

@@ -143,5 +143,31 @@ TEST(PengRobinsonBoundaries, ABoundaryWhoseLiquidSplitsFurtherIsNoBoundary) {
     }
 }
 
+TEST(PengRobinsonBoundaries, VapourFractionFlashStartedAtItsOwnAnswerReturnsIt) {
+    // Light gases and C4-C8 hydrocarbons beside free water at 74.7 bar: neither a bubble nor a dew point is found,
+    // so the fraction is bracketed from temperature flashes stepped out from the start. The block's Newton asks
+    // again at its own answer, where the fraction is the one asked for to the bit; the bracket's strict test
+    // passed over it on both sides and the flash failed there (a campaign case refused only once the equation of
+    // state's last digits moved).
+    const Feed f({"WATER", "HYDROGEN-SULFIDE", "N-OCTANE", "HYDROGEN", "N-HEPTANE", "METHANE", "N-HEXANE", "N-BUTANE",
+                  "TOLUENE", "NITROGEN"},
+                 {0.041974097219692745, 0.0038393827150103991, 0.094379638175832975, 0.048036344127504356,
+                  0.13811517618905075, 0.13564360619116109, 0.20781853537503076, 0.091561590064469386,
+                  0.048673454338407578, 0.18995817560384004},
+                 0);
+    const double P = 7469792.08, vf = 0.568446;
+    FlashOptions options = f.options;
+    options.tolerance = 1e-12;  // as the block's flash service asks
+    options.max_iterations = 30;
+    for (double start = 300; start < 700; start += 7.3) {
+        const FlashResult r = flash_vf(f.method, f.m, f.z, vf, P, start, options);
+        ASSERT_EQ(r.status, 0) << "from " << start << " K";
+        EXPECT_NEAR(r.T_K, 457.93566, 1e-5) << "from " << start << " K";
+        const FlashResult again = flash_vf(f.method, f.m, f.z, vf, P, r.T_K, options);
+        EXPECT_EQ(again.status, 0) << "from its answer " << r.T_K << " K, first started at " << start << " K";
+        EXPECT_EQ(again.T_K, r.T_K) << "first started at " << start << " K";
+    }
+}
+
 }  // namespace
 }  // namespace kolven::thermo
