@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "thermo/portable_math.h"
 
@@ -116,20 +117,74 @@ bool FixedKEnthalpyPoints::answer_k_values(double T_K, State &s) const {
         return false;
     const int n = p_.n();
     const PropertyModel &mixture = *p_.method.mixture;
-    Composition ln_phi_v, d_ln_phi_v;
     mixture.ln_fugacity_coefficients(p_.m, Phase::liquid, T_K, p_.P_Pa, view(s.x, n), view(s.ln_k, n),
                                      view(s.d_ln_k, n));
-    mixture.ln_fugacity_coefficients(p_.m, Phase::vapour, T_K, p_.P_Pa, view(s.y, n), view(ln_phi_v, n),
-                                     view(d_ln_phi_v, n));
+    // An ideal-gas vapour's ln phi is 0: ln K is the liquid's.
+    const bool vapour_phi = !mixture.vapour_is_ideal_gas();
+    Composition ln_phi_v, d_ln_phi_v;
+    if (vapour_phi)
+        mixture.ln_fugacity_coefficients(p_.m, Phase::vapour, T_K, p_.P_Pa, view(s.y, n), view(ln_phi_v, n),
+                                         view(d_ln_phi_v, n));
     for (int i = 0; i < n; ++i) {
-        s.ln_k[i] -= ln_phi_v[i];
-        s.d_ln_k[i] -= d_ln_phi_v[i];
+        if (vapour_phi) {
+            s.ln_k[i] -= ln_phi_v[i];
+            s.d_ln_k[i] -= d_ln_phi_v[i];
+        }
         // Farther away (an answer not next to the latest point), K from its own ln K.
         const double change = s.ln_k[i] - q.c.ln_k[i];
         s.K[i] = std::abs(change) <= 1e-3 ? q.K[i] * exp_series(change) : portable_math::exp(s.ln_k[i]);
     }
     s.has_k = true;
     return true;
+}
+
+double FixedKEnthalpyPoints::continued_enthalpy(double T_K, State &s) const {
+    const Point &q = last(), &o = before();
+    const double dt = T_K - q.T_K, span = q.T_K - o.T_K;
+    if (!q.valid || !o.valid || span == 0 || std::abs(dt) > std::abs(span)) return HUGE_VAL;
+    // Each phase's enthalpy summed over its composition, with the values and heat capacities of both points, is
+    // continued to T by the cubic through them: continue_value's quadratic (the secant's curvature) and the
+    // cubic's own term. That term is about the quadratic's error; it bounds the cubic's, with the quadratic term
+    // times the square of the span over T (a curvature that changes on the scale of T) and the sums' rounding.
+    // The sums take two components at a time (the last one alone where their number is odd).
+    using Pair = double __attribute__((vector_size(16)));
+    const auto pair = [](const double *v) {
+        Pair two;
+        std::memcpy(&two, v, sizeof two);
+        return two;
+    };
+    const auto one = [](const double *v) { return Pair{*v, 0}; };
+    const ComponentProperties &a = q.c, &b = o.c;
+    Pair sums[2][4] = {};  // vapour and liquid: h and cp at the latest point, h and cp at the one before
+    const auto add = [&](int i, auto take) {
+        const Pair y = take(&s.y[i]), x = take(&s.x[i]);
+        sums[0][0] += y * take(&a.h_vapour[i]);
+        sums[0][1] += y * take(&a.cp_vapour[i]);
+        sums[0][2] += y * take(&b.h_vapour[i]);
+        sums[0][3] += y * take(&b.cp_vapour[i]);
+        sums[1][0] += x * take(&a.h_liquid[i]);
+        sums[1][1] += x * take(&a.cp_liquid[i]);
+        sums[1][2] += x * take(&b.h_liquid[i]);
+        sums[1][3] += x * take(&b.cp_liquid[i]);
+    };
+    const int n = p_.n();
+    int i = 0;
+    for (; i + 1 < n; i += 2) add(i, pair);
+    if (i < n) add(i, one);
+    const double amounts[2] = {s.V, s.L}, scale = span / T_K;
+    double H = 0, error = 0;
+    for (int phase = 0; phase < 2; ++phase) {
+        double g[4];  // h, cp at the latest point, h, cp at the one before
+        for (int k = 0; k < 4; ++k) g[k] = sums[phase][k][0] + sums[phase][k][1];
+        const double quadratic_term = 0.5 * dt * dt * (g[1] - g[3]) / span;
+        const double cubic = (2 * (g[2] - g[0]) + (g[1] + g[3]) * span) / (span * span * span);
+        const double cubic_term = cubic * dt * dt * (1.5 * span + dt);
+        H += amounts[phase] * (g[0] + dt * g[1] + quadratic_term + cubic_term);
+        error += amounts[phase] * (std::abs(cubic_term) + 4 * std::abs(quadratic_term) * scale * scale +
+                                   4e-16 * n * (std::abs(g[0]) + std::abs(g[2])));
+    }
+    s.H = H;
+    return error;
 }
 
 // The split's Rachford-Rice solve starts from the vapour fraction of the state it overwrites; moved along its
@@ -175,26 +230,27 @@ void FixedKEnthalpyPoints::fill_state(const Point &q, State &s, bool sensitiviti
     s.dH = dH;
 }
 
-void FixedKEnthalpyPoints::evaluate(double T_K, State &s, bool sensitivities, bool answer) {
+double FixedKEnthalpyPoints::evaluate(double T_K, State &s, bool sensitivities, bool answer) {
     if (continue_to(T_K, continued_, answer)) {
         fill_state(continued_, s, sensitivities);
-        return;
+        return 0;
     }
-    if (answer) {  // the answer needs its K-values and split only: the enthalpies are not evaluated
+    if (answer) {  // the answer needs its K-values, split and enthalpy: the correlations are not evaluated
         predict_vapour_fraction(s, T_K);
         if (!answer_k_values(T_K, s)) {
             equilibrium_at(p_, T_K, s, false, false);
-            return;
+            return HUGE_VAL;
         }
         s.T_K = T_K;
         split_at_k(p_, s, false);
         s.iterations = 1;
         s.converged = true;
-        return;
+        return continued_enthalpy(T_K, s);
     }
     last_ = 1 - last_;  // the latest becomes the one before
     evaluate_fresh(T_K, points_[last_]);
     fill_state(points_[last_], s, sensitivities);
+    return 0;
 }
 
 }  // namespace kolven::thermo::detail

@@ -19,8 +19,11 @@ class FixedKEnthalpyPoints {
     // The equilibrium at T into s: K-values, split (with its temperature sensitivities when asked), H and dH/dT.
     // `answer`: the state is the flash's result, whose K-values must be those of its temperature to rounding
     // (not only within the tolerance of the search), so the continuation is held to a stricter bound; where it
-    // fails, the K-values are evaluated afresh and H is left to the caller.
-    void evaluate(double T_K, State &s, bool sensitivities, bool answer = false);
+    // fails, the K-values are evaluated afresh, and H is that of the split they give from the component
+    // enthalpies continued to T (dH is left as it was). Returns a bound on the error of s.H as the state's own
+    // enthalpy: 0 where it is evaluated as at any point, infinite where H could not be continued and is left to
+    // the caller.
+    double evaluate(double T_K, State &s, bool sensitivities, bool answer = false);
 
   private:
     // Everything at one temperature: the model's answer, the K-values, and free water's K-value and enthalpy.
@@ -38,6 +41,10 @@ class FixedKEnthalpyPoints {
     // The Taylor continuation of the last fresh point to T from the secant with the one before, when it is
     // accurate enough.
     bool continue_to(double T_K, Point &q, bool answer) const;
+    // H of the split in s at T from the component enthalpies of the last two fresh points continued to T, where
+    // T is no farther from the latest than the one before; returns a bound on its error (infinite where the
+    // points do not continue there).
+    double continued_enthalpy(double T_K, State &s) const;
     void fill_state(const Point &q, State &s, bool sensitivities) const;
     // The answer's ln K afresh from the model's fugacity coefficients alone, and K from the latest fresh point's
     // by the series of the exponential of the change of ln K where that is below 1e-3 (one exp per component

@@ -42,11 +42,6 @@ bool enthalpy_reached_elsewhere(const detail::Problem &p, double T_K, double H_J
     return false;
 }
 
-// Which phases a state holds: vapour, first liquid, free water.
-int phases_present(const detail::State &s) {
-    return (s.V > 0 ? 1 : 0) + (s.L > 0 ? 2 : 0) + (s.W > 0 ? 4 : 0);
-}
-
 }  // namespace
 
 FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<const double> z, double H_J_per_kmol,
@@ -64,8 +59,6 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
     // dry feed's flash is only the start of the substitution that places water, and keeps its check.
     detail::Problem iterate = p;
     iterate.check_split = fixed_k || free_water;
-    // The set of phases present at each evaluation: the last two before an answer that was not evaluated itself.
-    int regime = -1, previous_regime = -1;
     // Enthalpies are compared on the scale of |H| or of cp T of a gas near ambient, whichever is larger.
     const double residual_tolerance = options.tolerance * std::max(std::abs(H_J_per_kmol), 1.0e7);
     detail::SplitPoint before_last;  // the split of the point before the last, for the prediction of the next
@@ -87,8 +80,6 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
                 detail::add_latent_enthalpy_slope(p, s);
             }
         }
-        previous_regime = regime;
-        regime = phases_present(s);
         return ValueAndSlope{s.H - H_J_per_kmol, s.dH};
     };
     // Newton again from T0 with every point evaluated and every split checked: where an answer taken without an
@@ -122,18 +113,27 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
         s = detail::lever_rule(p, below, above, share);
         converged = share >= 0 && share <= 1;
     } else if (fixed_k) {
-        // The answer's K-values, held to the stricter bound even where the search ended on a continued point.
-        points.evaluate(r.T_K, s, false, true);
-        // An answer taken from the last points' curvature without an evaluation of its own holds only where
-        // the enthalpy is smooth between them. Where the set of phases changed (a dew or bubble point, free
-        // water appearing), the enthalpy has a kink there: the answer's own enthalpy is checked, and where it
-        // misses, Newton goes on with every point evaluated (a root 1.5 kJ/kmol off had been taken beside a dew
-        // point). So also where the answer, at its stricter K-values, holds other phases than the continued point
-        // the search ended on.
-        if (converged && (phases_present(s) != regime || (!r.evaluated && regime != previous_regime))) {
-            detail::State check = s;
-            detail::equilibrium_at(p, r.T_K, check, true, true);
-            if (std::abs(check.H - H_J_per_kmol) > residual_tolerance) converged = search_evaluated(r.T_K);
+        // The answer's K-values, held to the stricter bound even where the search ended on a continued point,
+        // and its own enthalpy, which must meet the one asked for: the search ended on a point or a prediction
+        // whose enthalpy did, but the answer's split, at its own K-values, is not that point's. A continued
+        // point's K-values are good to the tolerance in temperature only, and where the two-phase region spans a
+        // few hundredths of a kelvin that moves the split far (propane with 0.1 % n-butane had come back 6 % off
+        // its enthalpy at a tolerance of 1e-4, 8e-8 at 1e-10); an answer predicted from the last points' values
+        // and slopes holds only as far as the enthalpy follows them (4 tolerances off at 1e-4 from 50 K away,
+        // 100 at 1e-10), and not at all across a kink where the set of phases changes (a dew or bubble point,
+        // free water appearing: a root 1.5 kJ/kmol off had been taken beside a dew point). Where the answer's
+        // enthalpy misses, Newton goes on with every point evaluated.
+        const double enthalpy_error = points.evaluate(r.T_K, s, false, true);
+        const double miss = std::abs(s.H - H_J_per_kmol);
+        if (converged && !(miss + enthalpy_error <= residual_tolerance)) {
+            // A miss beyond doubt, or else (the enthalpy not known closely enough) evaluated afresh.
+            if (miss - enthalpy_error > residual_tolerance) {
+                converged = search_evaluated(r.T_K);
+            } else {
+                detail::State check = s;
+                detail::equilibrium_at(p, r.T_K, check, true, true);
+                if (std::abs(check.H - H_J_per_kmol) > residual_tolerance) converged = search_evaluated(r.T_K);
+            }
         }
     } else if (!r.evaluated) {
         detail::equilibrium_at(p, r.T_K, s, false, false);

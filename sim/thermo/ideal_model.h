@@ -13,6 +13,7 @@ class IdealModel final : public PropertyModel {
     explicit IdealModel(bool steam_table_water) : steam_table_water_(steam_table_water) {}
 
     bool composition_independent() const override { return true; }
+    bool vapour_is_ideal_gas() const override { return true; }
     void ln_fugacity_coefficients(const Mixture &m, Phase phase, double T_K, double P_Pa, std::span<const double> x,
                                   std::span<double> ln_phi, std::span<double> d_ln_phi_dT) const override;
     double molar_enthalpy(const Mixture &m, Phase phase, double T_K, double P_Pa, std::span<const double> x,

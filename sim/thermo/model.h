@@ -79,6 +79,9 @@ class PropertyModel {
     // of its own beside an ideal-gas vapour: there the two are distinct even at equal composition (an azeotrope).
     virtual bool phases_can_coincide() const { return true; }
 
+    // True when the vapour is an ideal gas: ln(phi_i) of the vapour is 0 at every T, P and composition.
+    virtual bool vapour_is_ideal_gas() const { return false; }
+
     // ln(phi_i) of every component in a phase of mole fractions x (summing to 1) at T, P. When d_ln_phi_dT is
     // not empty it receives d ln(phi_i)/dT at constant P and x. The K-value of component i between a liquid of
     // composition x and a vapour of composition y is exp(ln phi_i(liquid, x) - ln phi_i(vapour, y)); for the

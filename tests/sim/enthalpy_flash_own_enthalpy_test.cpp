@@ -1,0 +1,63 @@
+// The ideal enthalpy flash's answer meets the enthalpy asked for in its own state (its temperature, split and
+// phase compositions), not only at the point the search ended on. Each row is a two-phase state at a vapour
+// fraction, flashed back from its enthalpy at a tolerance and from starts where the answer had missed with status 0.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "thermo/flash.h"
+
+namespace kolven::thermo {
+namespace {
+
+struct Row {
+    std::vector<std::string> names;
+    std::vector<double> z;
+    double P_Pa, vapour_fraction, tolerance;
+    std::vector<double> starts;  // K from the answer
+    const char *was;             // how far off the state's own enthalpy had been
+};
+
+TEST(EnthalpyFlashOwnEnthalpy, TheAnswersStateMeetsTheEnthalpyAskedFor) {
+    const std::vector<Row> rows = {
+        // Nearly pure feeds, whose two-phase region spans a few hundredths of a kelvin: the search had ended on a
+        // point whose K-values were continued from fresh ones (good to the tolerance in temperature only), and the
+        // answer's split at its own K-values was far from that point's.
+        {{"BENZENE", "TOLUENE"}, {0.999, 0.001}, 1e5, 0.02, 1e-4, {0.05, 1.0}, "vapour fraction 0.95, 50 % off"},
+        {{"PROPANE", "N-BUTANE"}, {0.999, 0.001}, 1e5, 0.02, 1e-4, {20.0}, "vapour fraction 0.21, 2.8 % off"},
+        {{"PROPANE", "N-BUTANE"}, {0.999, 0.001}, 1e5, 0.1, 1e-10, {-5.0, -0.003}, "1e-7 off"},
+        // Answers predicted from the last two points' values and slopes, where the enthalpy did not follow them.
+        {{"ETHANE", "PROPANE", "N-BUTANE"}, {0.0005, 0.999, 0.0005}, 5e5, 0.1, 1e-4, {0.05}, "4 tolerances off"},
+        {{"PROPANE", "N-BUTANE", "N-PENTANE"}, {0.3, 0.4, 0.3}, 1e5, 0.02, 1e-6, {-50.0}, "3 tolerances off"},
+        {{"BENZENE", "TOLUENE", "P-XYLENE"}, {0.3, 0.4, 0.3}, 1e5, 0.5, 1e-6, {-5.0}, "2 tolerances off"},
+    };
+    const int64_t pmeth[6] = {1, 0, 0, 0, 3, 0};
+    for (const Row &row : rows) {
+        Mixture m;
+        for (const std::string &name : row.names)
+            m.components[static_cast<size_t>(m.size++)] = find_builtin_component(name);
+        const PropertyMethod method = resolve_property_method(std::span<const int64_t, 6>(pmeth, 6), m);
+        FlashOptions fine;
+        fine.tolerance = 1e-12;
+        const FlashResult at_fraction = flash_vf(method, m, row.z, row.vapour_fraction, row.P_Pa, 300.0, fine);
+        ASSERT_EQ(at_fraction.status, 0) << row.names[0];
+        const FlashResult state = flash_tp(method, m, row.z, at_fraction.T_K, row.P_Pa, fine, true);
+        ASSERT_EQ(state.status, 0) << row.names[0];
+        const double H = state.enthalpy_J_per_kmol;
+        FlashOptions options;
+        options.tolerance = row.tolerance;
+        for (const double start : row.starts) {
+            SCOPED_TRACE(testing::Message()
+                         << row.names[0] << " " << row.z[0] << " at " << row.P_Pa << " Pa, tolerance " << row.tolerance
+                         << ", start " << start << " K (had been " << row.was << ")");
+            const FlashResult r = flash_ph(method, m, row.z, H, row.P_Pa, state.T_K + start, options);
+            ASSERT_EQ(r.status, 0);
+            EXPECT_LE(std::abs(mixture_enthalpy(method, m, r, -1) - H), row.tolerance * std::max(std::abs(H), 1e7));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kolven::thermo
