@@ -546,6 +546,11 @@ double PengRobinson::phase_identification(const PengRobinsonTemperature &t, cons
     return std::isfinite(pip) ? pip : 1.0;
 }
 
+Phase PengRobinson::single_phase_kind(const PengRobinsonTemperature &t, const PengRobinsonPhase &ph) const {
+    if (ph.Z > kDiluteGasVolumeRatio * ph.B) return Phase::vapour;
+    return phase_identification(t, ph) > 1.0 ? Phase::liquid : Phase::vapour;
+}
+
 PengRobinsonAtTP::PengRobinsonAtTP(const PengRobinson &eos, double T_K, double P_Pa)
     : eos_(eos), P_Pa_(P_Pa), scratch_(3 * eos.size()) {
     eos_.at_temperature(T_K, t_);
@@ -569,8 +574,7 @@ void PengRobinsonAtTP::ln_phi_dn(Phase /*phase*/, std::span<const double> x, std
 }
 
 Phase PengRobinsonAtTP::single_phase_kind(std::span<const double> x) {
-    const PengRobinsonPhase ph = eos_.phase(t_, P_Pa_, x);
-    return eos_.phase_identification(t_, ph) > 1.0 ? Phase::liquid : Phase::vapour;
+    return eos_.single_phase_kind(t_, eos_.phase(t_, P_Pa_, x));
 }
 
 bool PengRobinsonAtTP::takes_liquid_state(std::span<const double> x) {

@@ -28,6 +28,12 @@ inline constexpr double kPengRobinsonOmegaB = 0.0777960739;
 // critical point of the equation of state lies at 3.95 covolumes, and a vapour is less dense than that.
 inline constexpr double kDenseLiquidVolumeRatio = 2.0;
 
+// A single phase less dense than this many covolumes (twice the critical point's volume) is a vapour whatever its
+// phase identification parameter: above its Boyle temperature (hydrogen above about 110 K, nitrogen above about
+// 330 K) a gas's repulsion outweighs its attraction, and the parameter, 1 for an ideal gas, lies just above 1 however
+// dilute the gas.
+inline constexpr double kDiluteGasVolumeRatio = 8.0;
+
 // The liquid-like pseudo-root is kept at least this many covolumes, so that ln(Z - B) stays finite.
 inline constexpr double kPseudoRootCovolumes = 1.05;
 
@@ -141,6 +147,9 @@ class PengRobinson {
     // Phase identification parameter v (d2P/dvdT / dP/dT - d2P/dv2 / dP/dv) of the chosen root: above 1 the phase
     // is liquid-like, at or below 1 vapour-like (an ideal gas gives exactly 1). It needs no saturation state.
     double phase_identification(const PengRobinsonTemperature &t, const PengRobinsonPhase &ph) const;
+    // The kind of a single phase on the root ph: liquid where the parameter is above 1 and the phase is denser than
+    // kDiluteGasVolumeRatio covolumes, vapour otherwise.
+    Phase single_phase_kind(const PengRobinsonTemperature &t, const PengRobinsonPhase &ph) const;
 
   private:
     std::vector<PengRobinsonComponent> components_;

@@ -295,7 +295,7 @@ void PengRobinsonModel::ln_fugacity_composition_derivatives(const Mixture &m, Ph
 Phase PengRobinsonModel::single_phase_kind(const Mixture &m, double T_K, double P_Pa, std::span<const double> x) const {
     EosCache &c = cache_for(m, T_K);
     const PengRobinsonPhase ph = c.phase(P_Pa, x, CubicRoot::lowest_gibbs, true);
-    return c.eos.phase_identification(c.t, ph) > 1.0 ? Phase::liquid : Phase::vapour;
+    return c.eos.single_phase_kind(c.t, ph);
 }
 
 bool PengRobinsonModel::takes_liquid_state(const Mixture &m, double T_K, double P_Pa, std::span<const double> x) const {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "peng_robinson_feed.h"
+#include "thermo/flash.h"
+
 namespace kolven::thermo {
 namespace {
 
@@ -131,6 +134,37 @@ TEST_F(PengRobinsonModelTest, AlternatingMixturesAndTemperaturesGiveTheValuesOfA
             model.ln_fugacity_coefficients(*mx, Phase::liquid, T, 20 * kBar, x, got, {});
             for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-14);
         }
+    }
+}
+
+TEST_F(PengRobinsonModelTest, DiluteGasAboveItsBoyleTemperatureIsAVapour) {
+    // Hydrogen and nitrogen hot enough that repulsion outweighs attraction have a phase identification parameter
+    // just above 1 however dilute; they had been named liquids, and a temperature flash put them in the liquid
+    // outlet (the 98.8 % hydrogen vapour of a campaign split, flashed alone, came back a liquid). Dense phases keep
+    // their names.
+    const struct {
+        std::vector<const char *> names;
+        std::vector<double> z;
+        double T_K, P_bar;
+        Phase kind;
+    } cases[] = {
+        {{"HYDROGEN"}, {1.0}, 500.0, 1.0, Phase::vapour},
+        {{"HYDROGEN"}, {1.0}, 300.0, 100.0, Phase::vapour},
+        {{"NITROGEN"}, {1.0}, 700.0, 1.0, Phase::vapour},
+        {{"HYDROGEN", "CARBON-DIOXIDE", "ISOBUTANE", "BENZENE"}, {0.988425, 0.010056, 0.001201, 0.000318}, 266.6531,
+         88.8264, Phase::vapour},
+        {{"PROPANE"}, {1.0}, 300.0, 15.0, Phase::liquid},
+        {{"N-DECANE"}, {1.0}, 400.0, 1.0, Phase::liquid},
+        {{"CARBON-DIOXIDE"}, {1.0}, 300.0, 100.0, Phase::liquid},
+        {{"HYDROGEN", "N-DECANE"}, {0.05, 0.95}, 400.0, 100.0, Phase::liquid},
+    };
+    for (const auto &c : cases) {
+        const PengRobinsonFeed f(c.names, c.z);
+        const std::string label = std::string(c.names[0]) + " at " + std::to_string(c.T_K) + " K";
+        EXPECT_EQ(model.single_phase_kind(f.m, c.T_K, c.P_bar * kBar, f.z), c.kind) << label;
+        const FlashResult r = flash_tp(f.method, f.m, f.z, c.T_K, c.P_bar * kBar, f.options);
+        ASSERT_EQ(r.status, 0) << label;
+        EXPECT_EQ(r.vapour_fraction, c.kind == Phase::vapour ? 1.0 : 0.0) << label;
     }
 }
 
