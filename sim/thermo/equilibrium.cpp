@@ -48,6 +48,88 @@ bool water_alone(const Problem &p) {
     return true;
 }
 
+// Whether water alone boils at T and P on the water model: its liquid's fugacity above its vapour's. Free water
+// beside the first liquid without a vapour is then no equilibrium: a bubble of steam lowers the Gibbs energy.
+bool water_boils(const Problem &p, double T_K) {
+    const Mixture water = single_component(p.m[p.water()]);
+    const double one = 1.0;
+    double ln_phi_liquid = 0, ln_phi_vapour = 0;
+    p.method.water->ln_fugacity_coefficients(water, Phase::liquid, T_K, p.P_Pa, {&one, 1}, {&ln_phi_liquid, 1}, {});
+    p.method.water->ln_fugacity_coefficients(water, Phase::vapour, T_K, p.P_Pa, {&one, 1}, {&ln_phi_vapour, 1}, {});
+    return ln_phi_liquid > ln_phi_vapour;
+}
+
+// Whether a vapour forms beside the first liquid of s and free water, where the state has no vapour: the
+// tangent-plane test of a trial vapour holding water at the free water's fugacity and each dry component at the
+// liquid's, by successive substitution on its mole numbers W_i = exp(d_i - ln phi_i(W / sum W)) from Wilson's
+// estimates with water at its saturation ratio, the trial on the vapour root. A vapour forms where the mole numbers
+// sum above 1 (water alone boiling at T and P among such states); its K-values and free-water K-value then go into
+// s. (The substitution from the dry feed's flash can end on one liquid-like phase with the water dissolved, which
+// the free-water picture takes as the first liquid beside free water, and the incipient vapour from it on that
+// liquid again.)
+bool vapour_forms_beside_free_water(const Problem &p, double T_K, State &s) {
+    const int n = p.n(), w = p.water();
+    const PropertyModel &model = *p.method.mixture;
+    Composition d, ln_phi, W, trial;
+    model.ln_fugacity_coefficients(p.m, s.x_kind, T_K, p.P_Pa, view(s.x, n), view(ln_phi, n), {});
+    for (int i = 0; i < n; ++i) d[i] = s.x[i] > 0 ? portable_math::log(s.x[i]) + ln_phi[i] : -INFINITY;
+    const Mixture water = single_component(p.m[w]);
+    const double one = 1.0;
+    double ln_phi_free_water = 0;
+    p.method.water->ln_fugacity_coefficients(water, Phase::liquid, T_K, p.P_Pa, {&one, 1}, {&ln_phi_free_water, 1}, {});
+    d[w] = ln_phi_free_water;
+    model.estimate_k_values(p.m, T_K, p.P_Pa, view(W, n));
+    for (int i = 0; i < n; ++i) W[i] = i == w ? portable_math::exp(d[w]) : W[i] * s.x[i];
+    double sum = 0;
+    for (int it = 0; it < 200; ++it) {
+        sum = 0;
+        for (int i = 0; i < n; ++i) sum += W[i];
+        if (!(sum > 0) || !std::isfinite(sum)) return false;
+        for (int i = 0; i < n; ++i) trial[i] = W[i] / sum;
+        model.ln_fugacity_coefficients(p.m, Phase::vapour, T_K, p.P_Pa, view(trial, n), view(ln_phi, n), {});
+        double change = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!(W[i] > 0)) continue;
+            const double next = portable_math::exp(d[i] - ln_phi[i]);
+            const double step = portable_math::log(next / W[i]);
+            change += step * step;
+            W[i] = next;
+        }
+        if (change < 1e-20) break;
+    }
+    sum = 0;
+    for (int i = 0; i < n; ++i) sum += W[i];
+    if (!(sum > 1 + 1e-9)) return false;
+    // A trial fallen onto the liquid itself with water dissolved (the only root of a heavy trial is liquid-like)
+    // is no vapour: the free-water picture leaves that phase out.
+    for (int i = 0; i < n; ++i) trial[i] = W[i] / sum;
+    if (model.phases_can_coincide() && (model.takes_liquid_state(p.m, T_K, p.P_Pa, view(trial, n)) ||
+                                        model.single_phase_kind(p.m, T_K, p.P_Pa, view(trial, n)) != Phase::vapour))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        if (i == w || !(s.x[i] > 0)) continue;
+        s.K[i] = W[i] / sum / s.x[i];
+        s.ln_k[i] = portable_math::log(s.K[i]);
+    }
+    s.Kw = W[w] / sum;
+    return true;
+}
+
+// Where a vapour forms beside the first liquid and free water, the split again from the K-values of that
+// vapour: it stands only where it converges with a vapour beside a liquid, or with a vapour alone that the model
+// names one (not the liquid-like phase of the whole feed again). False otherwise.
+bool split_with_the_vapour_that_forms(const Problem &p, double T_K, State &s, bool sensitivities) {
+    s.x_kind = Phase::liquid;
+    s.y_kind = Phase::vapour;
+    s.x_incipient = s.y_incipient = false;
+    const bool converged = substitute(p, T_K, s);
+    split_at_k(p, s, false);
+    if (sensitivities) fugacity_split_sensitivities(p, T_K, s);
+    if (!converged || !(s.V > 0)) return false;
+    return s.L > 0 || s.W > 0 ||
+           p.method.mixture->single_phase_kind(p.m, T_K, p.P_Pa, view(s.y, p.n())) == Phase::vapour;
+}
+
 }  // namespace
 
 void equilibrium_at(const Problem &p, double T_K, State &s, bool sensitivities, bool enthalpy) {
@@ -86,6 +168,10 @@ void equilibrium_at(const Problem &p, double T_K, State &s, bool sensitivities, 
         split_at_k(p, s, false);
         if (sensitivities) fugacity_split_sensitivities(p, T_K, s);
         prefer_lower_gibbs_without_vapour(p, T_K, s, sensitivities);
+        if (!(s.V > 0) && s.W > 0 && s.L > 0) {
+            const bool boils = water_boils(p, T_K), forms = vapour_forms_beside_free_water(p, T_K, s);
+            if (boils || forms) converged = forms && split_with_the_vapour_that_forms(p, T_K, s, sensitivities);
+        }
         // The first liquid (water left out) may still split in two. And the phases keep the kinds of the dry
         // feed's flash through the substitution: where water in the vapour puts a phase present on the other
         // kind's state (a vapour with water that the equation of state makes a liquid), the split found is not

@@ -34,7 +34,7 @@ const Reproducer reproducers[] = {
     {"pr-ll-split-as-vapour-not-converged.toml", false, 170.021, 1e-3, {}, {}},
     {"pr-ph-flash-start-dependent.toml", false, 188.630, 1e-3, {}, {}},
     {"pr-ph-superheated-xvf-jump.toml", true, 362.672, 1e-3, 1.0, {}},
-    {"pr-spurious-bubble-check-slow.toml", true, {}, 0, 0.0, {}},
+    {"pr-spurious-bubble-check-slow.toml", false, {}, 0, {}, {}},
     {"pr-stability-miss-vf.toml", false, {}, 0, {}, {}},
     {"pr-vf-infeasible-converged-at-10K.toml", false, {}, 0, {}, {}, true},
     {"pr-vf-infeasible-not-converged.toml", false, {}, 0, {}, {}, true},

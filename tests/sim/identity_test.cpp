@@ -69,6 +69,13 @@ class Identities : public ::testing::TestWithParam<SuiteCase> {
     std::span<const double> z() const { return mixture().z; }
     int n() const { return m.size; }
 
+    // Beside free water where water alone boils (600 K at 100 bar), hydrocarbons whose dry phase the equation of
+    // state makes one dense fluid with the water leave the free-water picture without a split: the temperature
+    // flash fails there (it had answered free water beside the liquid, hotter than water boils).
+    bool may_fail(const FlashResult &r, const Condition &s) const {
+        return r.status != 0 && !ideal() && mixture().water >= 0 && free_water_k(s.T_K, s.P_Pa) > 1;
+    }
+
     // Raoult's law and the free-water K-value from the correlations themselves, not from the flash.
     double raoult_k(int i, double T, double P) const { return std::exp(ln_vapour_pressure(m[i], T).value) / P; }
     double free_water_k(double T, double P) const { return std::exp(if97::ln_saturation_pressure(T).value) / P; }
@@ -118,6 +125,9 @@ class Identities : public ::testing::TestWithParam<SuiteCase> {
                     << where << " fugacity " << i;
             }
         }
+        // Free water without a vapour only where water alone does not boil (a bubble of steam would lower the
+        // Gibbs energy).
+        EXPECT_FALSE(free_water && !vapour && free_water_k(r.T_K, r.P_Pa) > 1 + 1e-9) << where << " free water boils";
         EXPECT_EQ(r.free_water_k > 0, free_water) << where;
         if (free_water) {  // the free-water K-value is water's vapour fraction over free water
             EXPECT_NEAR(std::log(r.free_water_k) + ln_phi_v[c.water], std::log(free_water_k(r.T_K, r.P_Pa)), 1e-12);
@@ -157,6 +167,7 @@ TEST_P(Identities, HeatCapacityIsTheTemperatureDerivativeOfEnthalpy) {
 TEST_P(Identities, TemperatureFlashResultsAreInEquilibrium) {
     for (const Condition &s : conditions) {
         const FlashResult r = flash_tp(method, m, z(), s.T_K, s.P_Pa, options, true);
+        if (may_fail(r, s)) continue;
         EXPECT_EQ(r.status, 0);
         check_equilibrium(r, std::to_string(s.T_K) + " K " + std::to_string(s.P_Pa) + " Pa");
         EXPECT_NEAR(r.enthalpy_J_per_kmol, mixture_enthalpy(method, m, r, mixture().water),
@@ -167,6 +178,7 @@ TEST_P(Identities, TemperatureFlashResultsAreInEquilibrium) {
 TEST_P(Identities, EnthalpyFlashReturnsTheTemperature) {
     for (const Condition &s : conditions) {
         const FlashResult tp = flash_tp(method, m, z(), s.T_K, s.P_Pa, options, true);
+        if (may_fail(tp, s)) continue;
         for (const double start : {s.T_K - 60, s.T_K + 45, 300.0}) {
             const FlashResult ph = flash_ph(method, m, z(), tp.enthalpy_J_per_kmol, s.P_Pa, start, options);
             const std::string where = std::to_string(s.T_K) + " K from " + std::to_string(start);

@@ -50,8 +50,11 @@ TEST(PengRobinsonBoundaries, FreeWaterVapourFractionFlashesDoNotLandOnTheLiquidI
 }
 
 TEST(PengRobinsonBoundaries, BubbleCheckOfACompressedLiquidStopsAtOnceAboveIt) {
-    // At 95.8 bar this liquid beside free water turns into one dense fluid near 569 K without boiling; the
-    // incipient vapour of the search is a liquid. Before, the search walked to 10.3 K in 76 steps.
+    // At 95.8 bar this liquid beside free water turns into one dense fluid near 569 K; the incipient vapour of the
+    // search is a liquid. Before, the search walked to 10.3 K in 76 steps. At 548.6 K and 568 K the liquid beside
+    // free water is no equilibrium: a vapour holding water at the free water's fugacity forms (hydrogen sulfide
+    // and water; tangent-plane distance -0.61 at 568 K), which no split of the free-water picture is found for,
+    // and the temperature flash fails (it had answered the liquid beside free water).
     const Feed f({"N-PENTANE", "P-XYLENE", "N-DECANE", "ISOBUTANE", "HYDROGEN-SULFIDE", "N-BUTANE", "N-HEXANE", "WATER",
                   "ETHANOL", "BENZENE"},
                  {0.01823711726, 14.91421678, 7.112767071, 0.01316602261, 29.48808756, 14.39725316, 18.13269227,
@@ -60,8 +63,7 @@ TEST(PengRobinsonBoundaries, BubbleCheckOfACompressedLiquidStopsAtOnceAboveIt) {
     const double P = 95.83293725 * kBar;
     for (const double T : {548.6, 568.0}) {
         const FlashResult tp = flash_tp(f.method, f.m, f.z, T, P, f.options);
-        ASSERT_EQ(tp.status, 0);
-        ASSERT_EQ(tp.vapour_fraction, 0.0);
+        EXPECT_TRUE(tp.status != 0 || tp.vapour_fraction > 0) << T << " K";
         const SaturationResult bubble = bubble_temperature(f.method, f.m, f.z, P, T + 5, f.options);
         EXPECT_GE(bubble.T_K, T) << T << " K";
         EXPECT_LE(bubble.iterations, 10) << T << " K";
@@ -166,6 +168,34 @@ TEST(PengRobinsonBoundaries, VapourFractionFlashStartedAtItsOwnAnswerReturnsIt) 
         const FlashResult again = flash_vf(f.method, f.m, f.z, vf, P, r.T_K, options);
         EXPECT_EQ(again.status, 0) << "from its answer " << r.T_K << " K, first started at " << start << " K";
         EXPECT_EQ(again.T_K, r.T_K) << "first started at " << start << " K";
+    }
+}
+
+TEST(PengRobinsonBoundaries, NoFreeWaterWithoutAVapourWhereWaterBoils) {
+    // n-Decane with 9 % water at 25.9 bar, where water boils at 499.4 K: the substitution from the dry feed's
+    // flash ended on one liquid-like phase with the water dissolved, taken as decane beside free water, and the
+    // flash answered free water without a vapour with status 0 from above the three-phase temperature up to 600 K
+    // (a campaign case at 591.8 K). Now a vapour carries the water where the split is found, and the flash fails
+    // where it is not. Below the three-phase temperature, decane beside free water stands.
+    const Feed f({"N-DECANE", "WATER"}, {0.90756939, 0.09243061}, 1);
+    const double P = 25.92473 * kBar;
+    // Between the three-phase temperature and water's boiling point a vapour holding the water forms too.
+    const FlashResult three_phase_side = flash_tp(f.method, f.m, f.z, 490.0, P, f.options);
+    ASSERT_EQ(three_phase_side.status, 0);
+    EXPECT_NEAR(three_phase_side.vapour_fraction, 0.1233, 1e-3);
+    EXPECT_EQ(three_phase_side.free_water_fraction, 0.0);
+    const FlashResult below = flash_tp(f.method, f.m, f.z, 480.0, P, f.options);
+    ASSERT_EQ(below.status, 0);
+    EXPECT_EQ(below.vapour_fraction, 0.0);
+    EXPECT_NEAR(below.free_water_fraction, f.z[1], 1e-12);
+    const FlashResult split = flash_tp(f.method, f.m, f.z, 504.0, P, f.options);
+    ASSERT_EQ(split.status, 0);
+    EXPECT_NEAR(split.vapour_fraction, 0.1364, 1e-3);
+    EXPECT_EQ(split.free_water_fraction, 0.0);
+    for (const double T : {504.0, 530.0, 591.8097}) {
+        const FlashResult r = flash_tp(f.method, f.m, f.z, T, P, f.options);
+        EXPECT_TRUE(r.status != 0 || r.vapour_fraction > 0) << T << " K";
+        EXPECT_TRUE(r.status != 0 || r.free_water_fraction == 0.0) << T << " K";
     }
 }
 

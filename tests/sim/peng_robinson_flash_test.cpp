@@ -300,10 +300,11 @@ TEST(PengRobinsonEngine, FreeWaterGridHasWaterAtItsSteamTableFugacityAndInvertsB
     }
 }
 
-// Free water beside a heavy liquid at 100 bar: the state switches with temperature, and the enthalpy of the state
-// at 464.3 K is reached again near 481.6 K. From a start elsewhere the enthalpy flash refuses the ambiguity; started
-// at the temperature the enthalpy came from (a host flashing a state it made there), it keeps that temperature.
-TEST(PengRobinsonEngine, FreeWaterEnthalpyOfTwoTemperaturesIsRefusedUnlessTheFlashStartsAtItsOwn) {
+// Free water beside a heavy liquid at 100 bar: the enthalpy of the state at 464.3 K had been reached again near
+// 481.6 K, where the flash answered decane with half the feed's gases dissolved beside free water and no vapour
+// (nitrogen, carbon dioxide and hydrogen sulfide at 100 bar). That state is no equilibrium (a vapour forms beside
+// the liquid and free water) and the flash now fails there; the enthalpy flash reaches 464.3 K from any start.
+TEST(PengRobinsonEngine, FreeWaterEnthalpyIsReachedFromAnyStartWithoutASecondStateOfFreeWaterAlone) {
     const Mixture m = mixture_of({"WATER", "NITROGEN", "CARBON-DIOXIDE", "HYDROGEN-SULFIDE", "N-DECANE"});
     const std::vector<double> z{0.2, 0.2, 0.2, 0.1, 0.3};
     const PropertyMethod method = resolve_property_method(kPengRobinson, m);
@@ -312,8 +313,11 @@ TEST(PengRobinsonEngine, FreeWaterEnthalpyOfTwoTemperaturesIsRefusedUnlessTheFla
     const double T = 150 + 550.0 * 28 / 49, P = 100 * kBar;
     const FlashResult state = flash_tp(method, m, z, T, P, options, true);
     ASSERT_EQ(state.status, 0);
+    const FlashResult no_vapour = flash_tp(method, m, z, 481.6, P, options);
+    EXPECT_TRUE(no_vapour.status != 0 || no_vapour.vapour_fraction > 0);
     const FlashResult elsewhere = flash_ph(method, m, z, state.enthalpy_J_per_kmol, P, 300.0, options);
-    EXPECT_EQ(elsewhere.status, 1);
+    ASSERT_EQ(elsewhere.status, 0);
+    EXPECT_NEAR(elsewhere.T_K, T, 1e-6);
     const FlashResult own = flash_ph(method, m, z, state.enthalpy_J_per_kmol, P, T, options);
     ASSERT_EQ(own.status, 0);
     EXPECT_EQ(own.T_K, T);
