@@ -26,12 +26,77 @@ std::string describe(const char *what, double got, double expected) {
     return text;
 }
 
+namespace {
+
+// What each outlet claims of itself beside its flows: the block's temperature and pressure, mole fractions that
+// are fractions, the phase its role names (a vapour outlet all vapour, a liquid or a decant outlet none, by the
+// phase state reported with it; free water hotter than water boils at the pressure comes out a vapour), free
+// water pure water and no water in the first liquid beside it, and the block's own vapour and free-water
+// fractions those of its outlets.
+std::string check_outlet_claims(const solver::Case &c, const solver::BlockReport &r, double feed_kmol_s,
+                                bool phases_can_coincide) {
+    const std::size_t n = c.components.size();
+    double vapour = 0, free_water = 0;
+    for (const solver::StreamState &s : r.outlets) {
+        const std::string which = "outlet " + s.name;
+        if (!(s.total_flow_kmol_s >= -1e-15 * feed_kmol_s)) return describe((which + " flow, kmol/s").c_str(), s.total_flow_kmol_s, 0);
+        if (s.role == "vapour") vapour += s.total_flow_kmol_s;
+        if (s.role == "decant") free_water += s.total_flow_kmol_s;
+        if (!(s.total_flow_kmol_s > 1e-9 * feed_kmol_s)) continue;  // an incipient phase's composition is free
+        if (std::abs(s.temperature_K - r.temperature_K) > 1e-9 * r.temperature_K)
+            return describe((which + " temperature, K").c_str(), s.temperature_K, r.temperature_K);
+        if (std::abs(s.pressure_Pa - r.pressure_Pa) > 1e-9 * r.pressure_Pa)
+            return describe((which + " pressure, Pa").c_str(), s.pressure_Pa, r.pressure_Pa);
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!(s.mole_fractions[i] >= -1e-15))
+                return describe((which + " mole fraction of " + c.components[i]).c_str(), s.mole_fractions[i], 0);
+            sum += s.mole_fractions[i];
+        }
+        if (std::abs(sum - 1) > 1e-9) return describe((which + " sum of mole fractions").c_str(), sum, 1);
+        const double phase = s.role == "vapour" ? 1.0 : 0.0;
+        if ((((s.role == "vapour" || s.role == "liquid") && !phases_can_coincide) || s.role == "decant") &&
+            std::abs(s.vapour_fraction - phase) > 1e-6)
+            return describe((which + " vapour fraction, as its own phase state").c_str(), s.vapour_fraction, phase);
+        if (s.role == "decant" && c.free_water && s.mole_fractions[static_cast<std::size_t>(*c.free_water)] < 1 - 1e-12)
+            return describe((which + " water fraction of free water").c_str(),
+                            s.mole_fractions[static_cast<std::size_t>(*c.free_water)], 1);
+        if (s.role == "liquid" && c.free_water && s.mole_fractions[static_cast<std::size_t>(*c.free_water)] > 1e-12)
+            return describe((which + " water fraction of the first liquid beside a free-water phase").c_str(),
+                            s.mole_fractions[static_cast<std::size_t>(*c.free_water)], 0);
+    }
+    if (std::abs(r.flash_vapour_fraction - vapour / feed_kmol_s) > 1e-8)
+        return describe("the block's vapour fraction against its vapour outlet", r.flash_vapour_fraction,
+                        vapour / feed_kmol_s);
+    if (c.free_water && std::abs(r.free_water_fraction - free_water / feed_kmol_s) > 1e-8)
+        return describe("the block's free-water fraction against its decant outlet", r.free_water_fraction,
+                        free_water / feed_kmol_s);
+    return {};
+}
+
+}  // namespace
+
 std::string check_answer(const solver::Case &c, const solver::BlockReport &r, const ModelEntry &model) {
     const std::size_t n = c.components.size();
     Answer a{c, r, {}, c.free_water ? *c.free_water : -1, r.temperature_K, r.pressure_Pa, 0.0, {}, {}, {}, {}};
     for (const std::string &name : c.components) a.components.push_back(thermo::find_builtin_component(name));
     std::vector<double> in(n, 0.0), out(n, 0.0);
     double enthalpy_in = r.heat_duty_W, enthalpy_out = 0, size = std::abs(r.heat_duty_W);
+    if (r.inlets.size() != c.feeds.size()) return describe("number of inlets", double(r.inlets.size()), double(c.feeds.size()));
+    for (std::size_t k = 0; k < c.feeds.size(); ++k) {
+        // Each inlet as the case gives its feed (the enthalpy balance and the model's check of the feed's
+        // enthalpy take the inlets).
+        const solver::StreamState &s = r.inlets[k];
+        const solver::Feed &f = c.feeds[k];
+        if (std::abs(s.temperature_K - f.temperature_K) > 1e-12 * f.temperature_K ||
+            std::abs(s.pressure_Pa - f.pressure_Pa) > 1e-12 * f.pressure_Pa)
+            return describe(("temperature of inlet " + s.name + ", K").c_str(), s.temperature_K, f.temperature_K);
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::abs(s.total_flow_kmol_s * s.mole_fractions[i] - f.component_flows_kmol_s[i]) >
+                1e-12 * s.total_flow_kmol_s)
+                return describe(("flow of " + c.components[i] + " in inlet " + s.name + ", kmol/s").c_str(),
+                                s.total_flow_kmol_s * s.mole_fractions[i], f.component_flows_kmol_s[i]);
+    }
     for (const solver::StreamState &s : r.inlets) {
         for (std::size_t i = 0; i < n; ++i) in[i] += s.total_flow_kmol_s * s.mole_fractions[i];
         a.feed_kmol_s += s.total_flow_kmol_s;
@@ -49,6 +114,7 @@ std::string check_answer(const solver::Case &c, const solver::BlockReport &r, co
         if (s.role == "decant") a.free_water = p;
     }
     for (const solver::HeatState &h : r.heat_outlets) enthalpy_out += h.duty_W;
+    if (const std::string off = check_outlet_claims(c, r, a.feed_kmol_s, model.phases_can_coincide); !off.empty()) return off;
     for (std::size_t i = 0; i < n; ++i)
         if (std::abs(out[i] - in[i]) > 1e-8 * a.feed_kmol_s)
             return describe(("balance of " + c.components[i] + ", out, kmol/s").c_str(), out[i], in[i]);

@@ -61,6 +61,10 @@ struct ModelEntry {
     // Where Raoult's law does not tell which vapour fractions the model's feeds reach (an equation of state near
     // its highest two-phase pressure), the model's own reach for the draw; nullptr: Raoult's law.
     VapourFractionReach reach = nullptr;
+    // An equation of state, whose vapour and liquid are one fluid near the critical point: there an outlet of a
+    // split, flashed alone, may take the other phase's name, and the check of each outlet's own phase state is
+    // left to free water.
+    bool phases_can_coincide = false;
 };
 
 const std::vector<ModelEntry> &models();

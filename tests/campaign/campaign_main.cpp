@@ -3,6 +3,7 @@
 // converged but wrong; the table counts them by model, free water and specification.
 //
 //   kolven_campaign [--cases N] [--seed S] [--first K] [--min-converged PERCENT] [--write DIR] [--verbose]
+//   kolven_campaign --check CASE.toml...    solves and checks case files (a written case, a reproduction)
 //
 // Exit status 0 when no case is converged but wrong, every refusal has its reason and the share converged is at
 // least PERCENT (default 0); 1 otherwise.
@@ -37,6 +38,41 @@ struct Tally {
     }
 };
 
+// The model's row of the table for a case read from a file.
+const campaign::ModelEntry *model_of(const solver::Case &c) {
+    const char *name = c.model == solver::PropertyModel::peng_robinson ? "peng-robinson"
+                       : c.model == solver::PropertyModel::nrtl        ? "nrtl"
+                                                                       : "ideal";
+    for (const campaign::ModelEntry &m : campaign::models())
+        if (std::string(m.name) == name) return &m;
+    return nullptr;
+}
+
+// Each file solved as `kolven solve` solves it and its answer checked: status 1 when any is converged but wrong.
+int check_files(const std::vector<std::string> &files) {
+    int status = 0;
+    for (const std::string &file : files) {
+        try {
+            const solver::Case c = solver::read_case(file, solver::builtin_component_lookup());
+            const solver::CaseSolution s = solver::solve_case(c, nullptr);
+            const campaign::ModelEntry *model = model_of(c);
+            if (!s.converged()) {
+                std::cout << file << ": refused: " << s.report.verification << " (" << s.report.verification_detail
+                          << ")\n";
+            } else if (const std::string why = campaign::check_answer(c, s.report, *model); why.empty()) {
+                std::cout << file << ": converged\n";
+            } else {
+                std::cout << file << ": CONVERGED BUT WRONG: " << why << "\n";
+                status = 1;
+            }
+        } catch (const std::exception &e) {
+            std::cout << file << ": " << e.what() << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -45,6 +81,7 @@ int main(int argc, char **argv) {
     double min_converged = 0;
     std::string write_dir;
     bool verbose = false;
+    std::vector<std::string> check;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char * {
@@ -60,6 +97,7 @@ int main(int argc, char **argv) {
         else if (a == "--min-converged") min_converged = std::atof(value());
         else if (a == "--write") write_dir = value();
         else if (a == "--verbose") verbose = true;
+        else if (a == "--check") check.assign(argv + i + 1, argv + argc), i = argc;
         else {
             std::cerr << "kolven_campaign: unknown argument " << a << "\n";
             return 2;
@@ -67,6 +105,7 @@ int main(int argc, char **argv) {
     }
     standin::set_message_threshold(1000);
     standin::set_message_sink([](std::string_view) {});
+    if (!check.empty()) return check_files(check);
     if (!write_dir.empty()) std::filesystem::create_directories(write_dir);
 
     std::map<std::string, Tally> by_group, by_model;

@@ -26,6 +26,58 @@ struct Eos {
     }
 };
 
+// The lowest tangent-plane distance of a vapour beside the liquid x and free water, where the answer has no
+// vapour: trial phases holding water at the free water's fugacity (ln kw, its steam-table saturation pressure
+// over P) and each dry component at the liquid's, by successive substitution on the vapour root from Wilson's
+// estimates with water at its saturation ratio and from water nearly pure. Only trials that end as vapours on the
+// equation of state count: the free-water picture leaves out a liquid with water dissolved.
+double vapour_beside_free_water_distance(const thermo::Mixture &m, double T_K, double P_Pa,
+                                         const std::vector<double> &x, int water, double ln_kw) {
+    const std::size_t n = x.size(), w = static_cast<std::size_t>(water);
+    const thermo::PengRobinsonModel &model = thermo::peng_robinson_model();
+    std::vector<double> d(n, -INFINITY), ln_phi(n);
+    model.ln_fugacity_coefficients(m, Phase::liquid, T_K, P_Pa, x, ln_phi, {});
+    for (std::size_t i = 0; i < n; ++i)
+        if (i != w && x[i] > 0) d[i] = std::log(x[i]) + ln_phi[i];
+    d[w] = ln_kw;
+    std::vector<std::vector<double>> starts(2, std::vector<double>(n, 0.0));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == w || !(x[i] > 0)) continue;
+        const thermo::Component &k = m[static_cast<int>(i)];
+        starts[0][i] = x[i] * thermo::wilson_k(k.tc_K, k.pc_Pa, k.omega, T_K, P_Pa);
+        starts[1][i] = 1e-6 * x[i];
+    }
+    starts[0][w] = std::exp(ln_kw);
+    starts[1][w] = 1;
+    double lowest = INFINITY;
+    for (std::vector<double> W : starts) {
+        std::vector<double> trial(n);
+        double tpd = INFINITY;
+        for (int iteration = 0; iteration < 300; ++iteration) {
+            double sum = 0;
+            for (double v : W) sum += v;
+            if (!(sum > 0) || !std::isfinite(sum)) break;
+            for (std::size_t i = 0; i < n; ++i) trial[i] = W[i] / sum;
+            model.ln_fugacity_coefficients(m, Phase::vapour, T_K, P_Pa, trial, ln_phi, {});
+            double change = 0;
+            tpd = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!(W[i] > 0)) continue;
+                tpd += trial[i] * (std::log(trial[i]) + ln_phi[i] - d[i]);
+                const double next = std::exp(d[i] - ln_phi[i]);
+                change += std::pow(std::log(next / W[i]), 2);
+                W[i] = next;
+            }
+            if (change < 1e-20) break;
+        }
+        if (!std::isfinite(tpd)) continue;
+        if (model.takes_liquid_state(m, T_K, P_Pa, trial) || model.single_phase_kind(m, T_K, P_Pa, trial) != Phase::vapour)
+            continue;
+        lowest = std::min(lowest, tpd);
+    }
+    return lowest;
+}
+
 }  // namespace
 
 double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, double T_K, double P_Pa,
@@ -104,6 +156,13 @@ std::string check_peng_robinson(const Answer &a) {
     if (free_water && !near_enthalpy(a.free_water.molar_enthalpy_J_kmol, free_water_enthalpy_J_kmol(a.T_K, a.P_Pa)))
         return describe("free-water enthalpy, J/kmol", a.free_water.molar_enthalpy_J_kmol,
                         free_water_enthalpy_J_kmol(a.T_K, a.P_Pa));
+
+    // A liquid beside free water without a vapour: no vapour holding water at the free water's fugacity forms.
+    if (liquid && free_water && !vapour) {
+        const double tpd = vapour_beside_free_water_distance(m, a.T_K, a.P_Pa, a.liquid.fractions, a.water, ln_kw);
+        if (tpd < -1e-5)
+            return describe("tangent-plane distance of a vapour beside the liquid and free water", tpd, 0.0);
+    }
 
     // Stability of each phase of the answer.
     for (const auto &p : eos_phases) {
