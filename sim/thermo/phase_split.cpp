@@ -272,9 +272,12 @@ void boundary_state(const Problem &p, double T_K, bool vapour_side, State &s, bo
         s.y_kind = Phase::vapour;  // incipient
         s.W = free_water ? p.z[w] : 0.0;
         s.L = 1 - s.W;
+        // The incipient vapour takes the first liquid's mole fractions, the dry feed's: with free water beside it,
+        // z over the dry part (z alone had put water in the vapour as if the first liquid were that much smaller).
+        const double first_liquid = free_water && dry > 0 ? dry : 1.0;
         for (int i = 0; i < n; ++i) {
             s.x[i] = free_water && i == w ? 0.0 : p.z[i];
-            s.y[i] = s.K[i] * s.x[i];
+            s.y[i] = s.K[i] * s.x[i] / first_liquid;
         }
         if (free_water) {
             s.y[w] = s.Kw;
