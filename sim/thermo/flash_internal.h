@@ -235,4 +235,30 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
     return r;
 }
 
+// Newton steps (in T or in 1/T, as search_temperature takes them) from T_K, a root that a search found to its
+// tolerance, on to rounding, for an answer that must meet its own specification where a temperature within the
+// tolerance can leave it far off (a vapour fraction that climbs steeply). T_K becomes the last point evaluated,
+// the one whose step fell below rounding_step. Where a step is not usable, does not shrink (the first within 1e-3
+// of T) or leaves the engine's range, or max_steps pass, T_K and fn's last state stay with the last point
+// evaluated all the same (fn was called there). Returns the number of evaluations.
+template <typename Fn>
+int newton_to_rounding(Fn &&fn, double &T_K, bool in_inverse_temperature, int max_steps = 20) {
+    double T = T_K, largest_step = 1e-3 * T_K;
+    int evaluations = 0;
+    while (evaluations < max_steps) {
+        const ValueAndSlope v = fn(T);
+        ++evaluations;
+        T_K = T;
+        if (v.value == 0 || !(v.d_dT > 0)) break;
+        const double next =
+            in_inverse_temperature ? 1.0 / (1.0 / T + v.value / (T * T * v.d_dT)) : T - v.value / v.d_dT;
+        const double step = std::abs(next - T);
+        if (!(step <= largest_step) || next < lowest_temperature_K || next > highest_temperature_K) break;
+        if (step <= rounding_step * T) break;
+        largest_step = step;
+        T = next;
+    }
+    return evaluations;
+}
+
 }  // namespace kolven::thermo::detail

@@ -47,18 +47,22 @@ FlashResult direct(const Problem &p, double vf, double T_start_K, bool with_enth
         }
         return ValueAndSlope{g, dg};
     };
-    const detail::SearchResult r =
+    detail::SearchResult r =
         detail::search_temperature(fn, T_start_K, lowest_temperature_K, highest_temperature_K, p.options.tolerance,
                                    std::max(p.options.max_iterations, 100), true);
+    // As for the bubble and dew points, a temperature within the tolerance is not yet the answer (the vapour
+    // fraction of a narrow-boiling feed moved 0.05 for 1e-4 of T): Newton goes on to rounding.
+    int iterations = r.iterations;
+    if (r.converged) iterations += detail::newton_to_rounding(fn, r.T_K, true);
     // The split at the temperature found, so that balances and equilibrium hold to rounding; its vapour
-    // fraction differs from the one given by the search's tolerance.
+    // fraction differs from the one given by rounding.
     detail::equilibrium_at(p, r.T_K, s, false, false);
     // Where the split at that temperature is degenerate (a pure component, or a feed boiling at one temperature)
     // it cannot tell the vapour fraction; the given one then holds with the compositions it implies.
     if (std::abs(s.V - vf) > 1e-6) split_at_vapour_fraction(p, s, vf);
     if (with_enthalpy) detail::evaluate_enthalpy(p, s);
     FlashResult result = detail::to_result(p, s, r.converged || r.jump);
-    result.iterations = r.iterations;
+    result.iterations = iterations;
     return result;
 }
 
@@ -272,9 +276,14 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
         // fraction is the one asked for to 1e-12.
         const bool start_inside = from_start ? T_start_K >= lo && T_start_K <= hi : T_start_K > lo && T_start_K < hi;
         const double start = start_inside ? T_start_K : lo + vf * (hi - lo);
+        // Between known boundaries the search ends where the vapour fraction is the one asked for to the
+        // tolerance, relative to the smaller of vapour and liquid (no vapour at all is not a vapour fraction of
+        // 1e-9), or at rounding: not on a Newton step below the tolerance, which near free water appearing had left
+        // it 6e-9 off at 1e-10.
+        const double residual_tolerance = from_start ? 1e-12 : options.tolerance * std::min(vf, 1 - vf);
         const detail::SearchResult r =
             detail::search_temperature(fn, start, lo, hi, options.tolerance, std::max(options.max_iterations, 100),
-                                       false, from_start ? 1e-12 : 0.0);
+                                       false, residual_tolerance, false, false, !from_start);
         iterations += r.iterations;
         converged = r.converged && ends_known;
         if (from_start && !r.converged) {

@@ -101,10 +101,14 @@ SaturationResult solve(const Problem &p, double T_start_K, Condition c) {
             detail::evaluate_k_values(p, t, s);
             return saturation_function(p, s, c);
         };
-        const detail::SearchResult r =
+        detail::SearchResult r =
             detail::search_temperature(fn, T, lowest_temperature_K, highest_temperature_K, p.options.tolerance,
                                        std::max(p.options.max_iterations, 100), true);
         result.iterations += r.iterations;
+        // A temperature within the tolerance is not yet the boundary: beside a narrow-boiling feed's bubble point
+        // the vapour fraction climbs so steeply that 1e-4 of T above it held 1.6 % vapour. Newton goes on to
+        // rounding, a step or two more.
+        if (r.converged) result.iterations += detail::newton_to_rounding(fn, r.T_K, true);
         const double change = std::abs(r.T_K - T);
         T = r.T_K;
         result.status = r.converged ? 0 : 1;

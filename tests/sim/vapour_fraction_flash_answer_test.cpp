@@ -23,6 +23,52 @@ PropertyMethod method_of(int64_t model, const Mixture &m) {
     return resolve_property_method(std::span<const int64_t, 6>(pmeth, 6), m);
 }
 
+// Largest |ln(y_i / x_i) - ln K_i(x, y)| of the model at the answer: 0 for a split and a boundary alike (an
+// incipient phase's mole fractions sum to one at its boundary).
+double largest_equilibrium_miss(const PropertyMethod &method, const Mixture &m, const FlashResult &r) {
+    const auto n = static_cast<size_t>(m.size);
+    std::vector<double> ln_phi_x(n), ln_phi_y(n);
+    method.mixture->ln_fugacity_coefficients(m, r.liquid_kind, r.T_K, r.P_Pa, {r.x.data(), n}, ln_phi_x, {});
+    method.mixture->ln_fugacity_coefficients(m, r.vapour_kind, r.T_K, r.P_Pa, {r.y.data(), n}, ln_phi_y, {});
+    double miss = 0;
+    for (size_t i = 0; i < n; ++i)
+        miss = std::max(miss, std::abs(std::log(r.y[i] / r.x[i]) - (ln_phi_x[i] - ln_phi_y[i])));
+    return miss;
+}
+
+// n-butane and isobutane on the ideal model at 5 bar boil within 1.6 K, so that the vapour fraction climbs about 0.6
+// per kelvin. At a loose tolerance the searches had stopped on a Newton step below tolerance * T: a dew point 100 K
+// from its start came back with 1.5 % liquid at its temperature, a vapour fraction of 1e-9 with 4 % vapour, and a
+// split of 0.5 with its compositions forced onto the fraction asked for (its balances 8e-6 off), all with status 0.
+TEST(VapourFractionFlashAnswer, ANarrowBoilingFeedHoldsItsVapourFractionAtEveryTolerance) {
+    const Mixture m = mixture_of({"N-BUTANE", "ISOBUTANE"});
+    const PropertyMethod method = method_of(1, m);
+    const std::vector<double> z = {0.5, 0.5};
+    const double P = 5e5;
+    FlashOptions tight;
+    tight.tolerance = 1e-12;
+    for (const double vf : {0.0, 1e-9, 0.5, 1 - 1e-9, 1.0}) {
+        const FlashResult reference = flash_vf(method, m, z, vf, P, 310.0, tight);
+        ASSERT_EQ(reference.status, 0);
+        for (const double tolerance : {1e-4, 1e-6, 1e-8}) {
+            FlashOptions options;
+            options.tolerance = tolerance;
+            for (const double offset : {-100.0, -50.0, -1.0, 5.0, 50.0}) {
+                SCOPED_TRACE(testing::Message() << "vf " << vf << " tolerance " << tolerance << " offset " << offset);
+                const FlashResult r = flash_vf(method, m, z, vf, P, reference.T_K + offset, options);
+                ASSERT_EQ(r.status, 0);
+                EXPECT_NEAR(r.T_K, reference.T_K, 1e-12 * reference.T_K);
+                const FlashResult at = flash_tp(method, m, z, r.T_K, P, tight);
+                EXPECT_NEAR(vf > 0 && vf < 1 ? at.vapour_fraction : vf, vf, tolerance);
+                EXPECT_NEAR(r.vapour_fraction, vf, tolerance);
+                EXPECT_LE(largest_equilibrium_miss(method, m, r), 1e-12);
+                for (size_t i = 0; i < z.size(); ++i)
+                    EXPECT_NEAR(r.vapour_fraction * r.y[i] + (1 - r.vapour_fraction) * r.x[i], z[i], 1e-14);
+            }
+        }
+    }
+}
+
 // Water and n-hexane at 1 bar with free water: at the bubble point the incipient vapour is water at its free-water
 // K-value beside n-hexane at its own K-value over the dry first liquid, summing to one. It had been formed from the
 // feed's n-hexane fraction (0.7) in place of the first liquid's (1.0): water 0.274 in the vapour for its K-value
@@ -40,6 +86,31 @@ TEST(VapourFractionFlashAnswer, TheIncipientVapourOverFreeWaterIsThatOfTheDryFir
         EXPECT_NEAR(r.free_water_fraction, 0.3, 1e-12);
         EXPECT_NEAR(r.y[0], r.free_water_k, 1e-9);
         EXPECT_NEAR(r.y[1], r.k[1] * r.x[1], 1e-9);
+    }
+}
+
+// Water with methane and n-octane on Peng-Robinson at 1 bar with free water, a vapour fraction just below 1: the
+// search of the equilibrium vapour fraction had stopped on a temperature step below the tolerance with the fraction
+// 6e-9 off at a tolerance of 1e-10 (its free water climbs steeply there). It now ends on the fraction itself.
+TEST(VapourFractionFlashAnswer, TheFreeWaterSearchEndsOnTheVapourFraction) {
+    const Mixture m = mixture_of({"WATER", "METHANE", "N-OCTANE"});
+    const std::vector<double> z = {0.9, 0.02, 0.08};
+    for (const int64_t model : {1, 2}) {
+        const PropertyMethod method = method_of(model, m);
+        for (const double tolerance : {1e-4, 1e-10}) {
+            FlashOptions options;
+            options.water = 0;
+            options.tolerance = tolerance;
+            for (const double vf : {1e-3, 0.5, 1 - 1e-6}) {
+                for (const double start : {330.0, 370.6, 420.0}) {
+                    SCOPED_TRACE(testing::Message() << "model " << model << " tolerance " << tolerance << " vf " << vf
+                                                    << " start " << start);
+                    const FlashResult r = flash_vf(method, m, z, vf, 1e5, start, options);
+                    ASSERT_EQ(r.status, 0);
+                    EXPECT_NEAR(r.vapour_fraction, vf, tolerance);
+                }
+            }
+        }
     }
 }
 
