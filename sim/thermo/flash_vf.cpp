@@ -104,6 +104,9 @@ class BracketsFromStart {
   public:
     BracketsFromStart(const Problem &p, double vf, double T_start_K) : p_(p), vf_(vf), start_K_(T_start_K) {}
 
+    // The temperature of the split next to the boundary that next() gave last (a fraction of 0 or 1).
+    double split_temperature_K() const { return split_K_; }
+
     // The next bracket; false when there is none left within the steps.
     bool next(double &lo_K, double &hi_K, bool &rising) {
         if (steps_ == 0 && !up_.ok && up_.T == 0)
@@ -163,6 +166,7 @@ class BracketsFromStart {
             if (vf_ <= 0 || vf_ >= 1) {
                 if (single.V != vf_ || std::abs(split.V - vf_) > 1e-4) return false;
                 lo_K = hi_K = single.T, rising = single.T > split.T;
+                split_K_ = split.T;
                 return true;
             }
         }
@@ -182,6 +186,7 @@ class BracketsFromStart {
     bool up_done_ = false, down_done_ = false;
     int steps_ = 0;
     double step_ = 1.0005;
+    double split_K_ = 0;
 };
 
 }  // namespace
@@ -220,7 +225,25 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
         bool rising = true;
         BracketsFromStart brackets(p, vf, T_start_K);
         if (status != 0 && !free_water && brackets.next(boundary_K, unused, rising)) {
-            s = saturated_state(p, boundary_K, vf >= 1, false);
+            // The incipient phase from the split next to the boundary, where it has formed: the single phase's own
+            // trial phase need not be the one that forms (for a vapour of water and hydrocarbons whose nearly pure
+            // water condenses first, the incipient liquid had come out half n-hexane, its K-values not the model's).
+            s = State{};
+            detail::equilibrium_at(p, brackets.split_temperature_K(), s, false, false);
+            const bool split_found = s.converged;
+            detail::boundary_state(p, boundary_K, vf >= 1, s, false);
+            // The split's K-values belong to phases a little way from the boundary's: the incipient phase by
+            // substitution at the boundary's own compositions.
+            for (int it = 0; it < 50; ++it) {
+                const Composition before = s.K;
+                detail::evaluate_k_values(p, boundary_K, s, false);
+                detail::boundary_state(p, boundary_K, vf >= 1, s, false);
+                double change = 0;
+                for (int i = 0; i < p.n(); ++i) change = std::max(change, std::abs(s.K[i] / before[i] - 1));
+                if (change <= 1e-14) break;
+            }
+            detail::evaluate_k_values(p, boundary_K, s);
+            s.converged = split_found;
             const FlashResult at_T = flash_tp(method, m, z, boundary_K, P_Pa, options);
             status = s.converged && at_T.status == 0 && at_T.vapour_fraction == vf ? 0 : 1;
         }

@@ -89,6 +89,25 @@ TEST(VapourFractionFlashAnswer, TheIncipientVapourOverFreeWaterIsThatOfTheDryFir
     }
 }
 
+// Water with methane, propane and n-hexane on Peng-Robinson at 5 bar without free water: nearly pure water
+// condenses first, at 373.13 K, where the search of the boundary from the equilibria beside it finds the dew point.
+// Its incipient liquid had been taken from the vapour's own trial phase there (water 0.54, n-hexane 0.39), K-values
+// 1.2 off in ln from the model's at those compositions, with status 0.
+TEST(VapourFractionFlashAnswer, ADewPointFoundBesideItsSplitHasTheLiquidThatForms) {
+    const Mixture m = mixture_of({"WATER", "METHANE", "PROPANE", "N-HEXANE"});
+    const PropertyMethod method = method_of(2, m);
+    const std::vector<double> z = {0.2, 0.3, 0.3, 0.2};
+    const double P = 5e5;
+    for (const double start : {273.13, 353.13, 378.13}) {
+        SCOPED_TRACE(start);
+        const FlashResult r = flash_vf(method, m, z, 1.0, P, start, FlashOptions{});
+        ASSERT_EQ(r.status, 0);
+        EXPECT_NEAR(r.T_K, 373.1321794, 1e-6);
+        EXPECT_GT(r.x[0], 0.999);
+        EXPECT_LE(largest_equilibrium_miss(method, m, r), 1e-6);
+    }
+}
+
 // Water with methane and n-octane on Peng-Robinson at 1 bar with free water, a vapour fraction just below 1: the
 // search of the equilibrium vapour fraction had stopped on a temperature step below the tolerance with the fraction
 // 6e-9 off at a tolerance of 1e-10 (its free water climbs steeply there). It now ends on the fraction itself.
