@@ -447,6 +447,24 @@ Verdict verify_block(const BlockState &s) {
         v.reason = "the mixed feed has no flow";
         return v;
     }
+    // Each feed's enthalpy, which the balances take, from a flash that succeeded (not its best estimate).
+    for (const FeedState &f : s.feeds) {
+        double flow = 0;
+        std::array<double, thermo::max_components> zf{};
+        for (std::size_t i = 0; i < f.flows_kmol_s.size(); ++i) flow += f.flows_kmol_s[i];
+        if (!(flow > 0)) continue;
+        for (std::size_t i = 0; i < f.flows_kmol_s.size(); ++i) zf[i] = f.flows_kmol_s[i] / flow;
+        thermo::FlashOptions options;
+        options.water = s.water;
+        const thermo::FlashResult r = thermo::flash_tp(mixed->method, mixed->m, {zf.data(), f.flows_kmol_s.size()},
+                                                       f.temperature_K, f.pressure_Pa, options);
+        if (r.status != 0) {
+            v.reason = "the flash of feed " + f.name + " at its temperature and pressure failed";
+            v.detail = "a temperature flash of feed " + f.name +
+                       format(" at %.6g K and %.6g bar has status 1", f.temperature_K, f.pressure_Pa / 1e5);
+            return v;
+        }
+    }
     const double F = mixed->F;
     const std::array<double, thermo::max_components> &z = mixed->z;
     const thermo::Mixture &m = mixed->m;
@@ -655,6 +673,8 @@ BlockState block_state(Flowsheet &sheet, std::size_t index, const Eigen::VectorX
         o.molar_enthalpy_J_kmol = v.hout[j];
         s.outlets.push_back(std::move(o));
     }
+    for (const Feed &f : c.feeds)
+        if (!f.connected) s.feeds.push_back({f.name, f.temperature_K, f.pressure_Pa, f.component_flows_kmol_s});
     s.flash_status = block.flash_point().status;
     if (c.flash == FlashGiven::vapour_fraction && c.vapour_fraction.given()) {
         const int64_t k = block.spec_variable_index(SpecQuantity::vapour_fraction);

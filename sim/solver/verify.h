@@ -35,6 +35,13 @@ struct OutletState {
     double molar_enthalpy_J_kmol = 0;
 };
 
+// A feed the case gives (not a stream from a block upstream): its enthalpy comes from the engine's flash of it.
+struct FeedState {
+    std::string name;
+    double temperature_K = 0, pressure_Pa = 0;
+    std::vector<double> flows_kmol_s;  // by component, in the block's order
+};
+
 struct BlockState {
     std::array<int64_t, 6> property_method{};
     std::vector<int64_t> host_components;  // the stand-in's component numbers, in the block's order
@@ -42,6 +49,7 @@ struct BlockState {
     double temperature_K = 0, pressure_Pa = 0;
     std::vector<double> mixed_flows_kmol_s;  // the mixed feed, by component
     std::vector<OutletState> outlets;
+    std::vector<FeedState> feeds;
     int64_t flash_status = 0;                    // of the block's own flash at the answer
     std::optional<double> vapour_fraction_spec;  // when the block is given its vapour fraction
 };

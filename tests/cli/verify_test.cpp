@@ -69,5 +69,55 @@ TEST(Verify, AVapourFractionThatNoTemperatureReachesIsNamed) {
     EXPECT_EQ(reason_not_converged(s), "no temperature in the engine's range reaches the vapour fraction 1.5 at 6 bar");
 }
 
+// A feed whose flash fails has only the flash's best estimate for its enthalpy, which the balances take: the
+// answer is not verified (campaign seed 14, case 1602: n-octane with 26 % nitrogen beside free water at 450.4 K and
+// 100 bar, where the free-water flash finds no split; it had converged, verified, on that estimate).
+TEST(Verify, AFeedWhoseFlashFailedIsNamed) {
+    const char *text = R"(block = "C1602"
+model = "peng-robinson"
+components = ["ISOBUTANE", "N-PENTANE", "N-OCTANE", "NITROGEN", "WATER"]
+free_water = "WATER"
+flash = "temperature"
+[outlets]
+products = "vapour-liquid"
+streams = ["VAP", "LIQ", "FW"]
+[specifications]
+pressure = "8385632.894 Pa"
+temperature = "348.2225011 K"
+[[feeds]]
+name = "F1"
+temperature = "303.5915327 K"
+pressure = "10000000 Pa"
+flows = { N-PENTANE = "0.1894708749 kmol/s" }
+[[feeds]]
+name = "F2"
+temperature = "478.589786 K"
+pressure = "9769451.268 Pa"
+flows = { ISOBUTANE = "0.03611882623 kmol/s", WATER = "0.04382961592 kmol/s" }
+[[feeds]]
+name = "F3"
+temperature = "450.4056298 K"
+pressure = "10000000 Pa"
+flows = { ISOBUTANE = "0.02079633228 kmol/s", N-OCTANE = "0.1619158649 kmol/s", NITROGEN = "0.0725033745 kmol/s", WATER = "0.0175952666 kmol/s" }
+)";
+    const Case c = parse_case(text, "feed-flash-fails.toml", builtin_component_lookup());
+    FlashBlock block(c);
+    const BlockSolution solution = solve_block(block, block.start(), nullptr);
+    const BlockState state = block_state(block, solution.x);
+    ASSERT_EQ(state.feeds.size(), 3u);
+    const testing::Engine engine(c, block.property_method());
+    const std::vector<double> &f3 = state.feeds[2].flows_kmol_s;
+    double flow = 0;
+    for (double v : f3) flow += v;
+    std::vector<double> z3;
+    for (double v : f3) z3.push_back(v / flow);
+    thermo::FlashOptions options;
+    options.water = 4;
+    if (thermo::flash_tp(engine.method, engine.mixture, z3, 450.4056298, 1e7, options).status == 0)
+        GTEST_SKIP() << "the engine flashes feed F3 now";
+    EXPECT_FALSE(solution.converged());
+    EXPECT_EQ(solution.verdict.reason, "the flash of feed F3 at its temperature and pressure failed");
+}
+
 }  // namespace
 }  // namespace kolven::solver
