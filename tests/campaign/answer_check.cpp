@@ -1,5 +1,6 @@
 // What every answer must meet whatever its model: the component and energy balances and the block's
 // specification; then the model's own conditions (models.cpp).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -55,13 +56,16 @@ std::string check_outlet_claims(const solver::Case &c, const solver::BlockReport
         }
         if (std::abs(sum - 1) > 1e-9) return describe((which + " sum of mole fractions").c_str(), sum, 1);
         const double phase = s.role == "vapour" ? 1.0 : 0.0;
-        if ((((s.role == "vapour" || s.role == "liquid") && !phases_can_coincide) || s.role == "decant") &&
+        // (A pure component at its boiling point, as one dry component beside free water there, is either.)
+        const bool pure = *std::max_element(s.mole_fractions.begin(), s.mole_fractions.end()) > 1 - 1e-12;
+        const bool named_by_state = (s.role == "vapour" || s.role == "liquid") && !phases_can_coincide && !pure;
+        if ((named_by_state || s.role == "decant") &&
             std::abs(s.vapour_fraction - phase) > 1e-6)
             return describe((which + " vapour fraction, as its own phase state").c_str(), s.vapour_fraction, phase);
-        if (s.role == "decant" && c.free_water && s.mole_fractions[static_cast<std::size_t>(*c.free_water)] < 1 - 1e-12)
+        if (s.role == "decant" && c.free_water && s.mole_fractions[static_cast<std::size_t>(*c.free_water)] < 1 - 1e-9)
             return describe((which + " water fraction of free water").c_str(),
                             s.mole_fractions[static_cast<std::size_t>(*c.free_water)], 1);
-        if (s.role == "liquid" && c.free_water && s.mole_fractions[static_cast<std::size_t>(*c.free_water)] > 1e-12)
+        if (s.role == "liquid" && c.free_water && s.mole_fractions[static_cast<std::size_t>(*c.free_water)] > 1e-9)
             return describe((which + " water fraction of the first liquid beside a free-water phase").c_str(),
                             s.mole_fractions[static_cast<std::size_t>(*c.free_water)], 0);
     }

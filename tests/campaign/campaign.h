@@ -120,6 +120,11 @@ double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, dou
                                                    const std::vector<double> &c, const std::vector<double> *other,
                                                    int water, std::vector<double> *lowest_trial = nullptr);
 
+// The campaign's own Peng-Robinson flash of z at T and P (peng_robinson_reach.cpp): true with its split where it
+// finds a state whose phases pass its tangent-plane test, false where it cannot tell.
+bool peng_robinson_own_flash(const thermo::Mixture &m, const std::vector<double> &z, int water, double T_K,
+                             double P_Pa, Split &split);
+
 // The vapour fraction of Raoult's law at T and P (free water at water's position, or -1), for the draw.
 double raoult_vapour_fraction(const std::vector<const thermo::Component *> &cs, const std::vector<double> &z, int water,
                               double T_K, double P_Pa);

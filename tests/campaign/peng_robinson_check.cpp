@@ -106,9 +106,42 @@ double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, dou
                                          starts, lowest_trial);
 }
 
+// The enthalpy of a split on the equation of state: each phase present on the root its kind names, free water
+// from the steam tables.
+double split_enthalpy(const thermo::Mixture &m, const Split &s, double T_K, double P_Pa) {
+    const thermo::PengRobinsonModel &model = thermo::peng_robinson_model();
+    double h = s.W > 0 ? s.W * free_water_enthalpy_J_kmol(T_K, P_Pa) : 0.0;
+    for (const auto &[amount, x] : {std::pair{s.V, &s.y}, std::pair{s.L, &s.x}}) {
+        double sum = 0;
+        for (double v : *x) sum += v;
+        if (amount > 1e-12 && sum > 0.5)  // a phase there (a rounding error of a phase carries no composition)
+            h += amount * model.molar_enthalpy(m, model.single_phase_kind(m, T_K, P_Pa, *x), T_K, P_Pa, *x, nullptr);
+    }
+    return h;
+}
+
 std::string check_peng_robinson(const Answer &a) {
     const std::size_t n = a.z.size();
     const thermo::Mixture m = mixture_of(a.components);
+    // Each feed's enthalpy against the campaign's own flash of it, where that finds a state (the energy balance
+    // takes the feeds' enthalpies as the engine gives them).
+    for (std::size_t k = 0; k < a.c.feeds.size(); ++k) {
+        const solver::Feed &feed = a.c.feeds[k];
+        std::vector<double> zf(feed.component_flows_kmol_s);
+        double total = 0, dry = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            total += zf[i];
+            dry += static_cast<int>(i) == a.water ? 0.0 : zf[i];
+        }
+        if (!(dry > 0)) continue;
+        for (double &v : zf) v /= total;
+        Split own;
+        if (!peng_robinson_own_flash(m, zf, a.water, feed.temperature_K, feed.pressure_Pa, own)) continue;
+        const double h = split_enthalpy(m, own, feed.temperature_K, feed.pressure_Pa);
+        if (std::isfinite(h) && !near_enthalpy(a.report.inlets[k].molar_enthalpy_J_kmol, h))
+            return describe(("enthalpy of feed " + feed.name + " against the campaign's flash of it").c_str(),
+                            a.report.inlets[k].molar_enthalpy_J_kmol, h);
+    }
     Eos eos(m, a.T_K, a.P_Pa);
     const thermo::PengRobinsonModel &model = thermo::peng_robinson_model();
     const double F = a.feed_kmol_s;

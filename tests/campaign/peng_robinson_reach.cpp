@@ -174,33 +174,48 @@ struct ScanPoint {
     std::vector<double> K;
 };
 
+// The flash at T and P from the K-values in K (Wilson's where empty) and what it found; where a phase is not
+// stable, the flash again from the K-values between it and the trial phase that showed it, in either direction.
+Found own_state(const thermo::Mixture &m, const std::vector<double> &z, int water, double T, double P,
+                std::vector<double> &K, OwnFlash &f) {
+    f = flash(m, z, water, T, P, K);
+    Found found = kind_of(m, f, water, T, P);
+    if (!found.trial.empty()) {
+        const std::vector<double> phase = found.unstable_phase, trial = found.trial;
+        for (const bool trial_is_vapour : {true, false}) {
+            std::vector<double> again_K(z.size(), 1.0);
+            for (std::size_t i = 0; i < z.size(); ++i)
+                if (phase[i] > 0 && trial[i] > 0)
+                    again_K[i] = trial_is_vapour ? trial[i] / phase[i] : phase[i] / trial[i];
+            const OwnFlash again = flash_from(m, z, water, T, P, again_K);
+            const Found found_again = kind_of(m, again, water, T, P);
+            if (found_again.kind != Kind::unknown) {
+                f = again, found = found_again, K = again_K;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
+
+bool peng_robinson_own_flash(const thermo::Mixture &m, const std::vector<double> &z, int water, double T_K,
+                             double P_Pa, Split &split) {
+    std::vector<double> K;
+    OwnFlash f;
+    if (own_state(m, z, water, T_K, P_Pa, K, f).kind == Kind::unknown) return false;
+    split = f.split;
+    return true;
+}
 
 std::vector<FractionInterval> peng_robinson_vapour_fractions(const std::vector<const thermo::Component *> &cs,
                                                              const std::vector<double> &z, int water, double T_lo_K,
                                                              double T_hi_K, double P_Pa) {
     const thermo::Mixture m = mixture_of(cs);
     auto evaluate = [&](ScanPoint &p) {
-        OwnFlash f = flash(m, z, water, p.T, P_Pa, p.K);
-        Found found = kind_of(m, f, water, p.T, P_Pa);
-        // A phase that is not stable: the flash again from the K-values between it and the trial phase that
-        // showed it, in either direction.
-        if (!found.trial.empty()) {
-            const std::vector<double> phase = found.unstable_phase, trial = found.trial;
-            for (const bool trial_is_vapour : {true, false}) {
-                std::vector<double> K(z.size(), 1.0);
-                for (std::size_t i = 0; i < z.size(); ++i)
-                    if (phase[i] > 0 && trial[i] > 0)
-                        K[i] = trial_is_vapour ? trial[i] / phase[i] : phase[i] / trial[i];
-                const OwnFlash again = flash_from(m, z, water, p.T, P_Pa, K);
-                const Found found_again = kind_of(m, again, water, p.T, P_Pa);
-                if (found_again.kind != Kind::unknown) {
-                    f = again, found = found_again, p.K = K;
-                    break;
-                }
-            }
-        }
-        p.kind = found.kind;
+        OwnFlash f;
+        p.kind = own_state(m, z, water, p.T, P_Pa, p.K, f).kind;
         p.V = f.split.V;
     };
     auto between = [&](const ScanPoint &a, const ScanPoint &b) {
