@@ -7,6 +7,7 @@
 #include "thermo/flash_internal.h"
 #include "thermo/fugacity_equilibrium.h"
 #include "thermo/fugacity_saturation.h"
+#include "thermo/portable_math.h"
 
 namespace kolven::thermo {
 
@@ -72,6 +73,25 @@ State saturated_state(const Problem &p, double T_K, bool vapour_side, bool with_
     detail::equilibrium_at(p, T_K, s, false, false);
     detail::boundary_state(p, T_K, vapour_side, s, with_enthalpy);
     return s;
+}
+
+// Whether the phases of a state (a lever-rule mixture) are in equilibrium with one another at its temperature: every
+// ln(y_i / (K_i x_i)) of a component in the vapour and the first liquid, and ln(y_w / Kw) of water beside free
+// water, within `limit`, at the model's K-values for the state's own compositions.
+bool phases_coexist(const Problem &p, const State &s, double limit) {
+    State at = s;
+    detail::evaluate_k_values(p, s.T_K, at, false);
+    const int w = p.water() >= 0 && p.z[p.water()] > 0 ? p.water() : -1;
+    if (!(s.V > 0)) return true;
+    for (int i = 0; i < p.n(); ++i) {
+        if (!(p.z[i] > 0)) continue;
+        if (i == w) {
+            if (s.W > 0 && !(std::abs(portable_math::log(s.y[i] / at.Kw)) <= limit)) return false;
+            continue;
+        }
+        if (s.L > 0 && !(std::abs(portable_math::log(s.y[i] / (at.K[i] * s.x[i]))) <= limit)) return false;
+    }
+    return true;
 }
 
 // Where only one boundary of the two-phase region is found (a bubble point of a feed rich in light gases can lie
@@ -313,16 +333,36 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
             converged = false;  // no lever rule across a bracket stepped out from the start: a jump there is
                                 // where the model names a single phase differently, not where a phase appears
         } else if (r.jump || (!r.converged && r.hi - r.lo <= detail::jump_width * hi)) {
+            // The bracket closes at jump_width of T; the phases on either side coexist only at the jump itself,
+            // and their K-values hold there only as closely as it is found: bisection on to a hundredth of the
+            // tolerance in T, which holds them to a fraction of it (a three-phase point of water and n-hexane had
+            // its free-water K-value 2.6e-8 off at a tolerance of 1e-12).
+            double lo_K = r.lo, hi_K = r.hi;
+            for (int k = 0; k < 80 && hi_K - lo_K > std::max(0.01 * options.tolerance, detail::rounding_step) * hi_K;
+                 ++k) {
+                const double mid = 0.5 * (lo_K + hi_K);
+                State at = s;
+                detail::equilibrium_at(p, mid, at, false, false);
+                iterations += 1;
+                if (!at.converged) break;
+                ((at.V < vf) == rising ? lo_K : hi_K) = mid;
+            }
             // The two sides of the temperature where V jumps; at the ends of the bracket (the bubble or the dew
             // temperature) the split may already be on the far side, and the boundary state stands in for it.
             State below = s, above = s;
-            detail::equilibrium_at(p, r.lo, below, false, true);
-            detail::equilibrium_at(p, r.hi, above, false, true);
-            if (below.V >= vf) detail::boundary_state(p, r.lo, false, below, true);
-            if (above.V <= vf) detail::boundary_state(p, r.hi, true, above, true);
+            detail::equilibrium_at(p, lo_K, below, false, true);
+            detail::equilibrium_at(p, hi_K, above, false, true);
+            if (below.V >= vf) detail::boundary_state(p, lo_K, false, below, true);
+            if (above.V <= vf) detail::boundary_state(p, hi_K, true, above, true);
             const double share = (vf - below.V) / (above.V - below.V);
             s = detail::lever_rule(p, below, above, share);
-            converged = ends_known && share >= 0 && share <= 1;
+            // The lever rule stands only where the phases of the two sides are one state at the jump (a phase
+            // appearing at a three-phase temperature), not across a temperature where the model names one phase
+            // anew: the dry part of water with methane, propane and n-hexane at 80 bar is a liquid beside free
+            // water below 421.18 K and a vapour holding water above, and their mixture (K-values 0.2 off in ln)
+            // had been returned with status 0 for any fraction up to 0.9.
+            converged =
+                ends_known && share >= 0 && share <= 1 && phases_coexist(p, s, std::max(1e-6, 100 * options.tolerance));
         } else {
             detail::equilibrium_at(p, r.T_K, s, false, with_enthalpy);
         }

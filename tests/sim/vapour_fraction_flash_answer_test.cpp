@@ -23,6 +23,14 @@ PropertyMethod method_of(int64_t model, const Mixture &m) {
     return resolve_property_method(std::span<const int64_t, 6>(pmeth, 6), m);
 }
 
+// Options of a flash with free water (the first component) at a tolerance.
+FlashOptions free_water_at(double tolerance) {
+    FlashOptions options;
+    options.water = 0;
+    options.tolerance = tolerance;
+    return options;
+}
+
 // Largest |ln(y_i / x_i) - ln K_i(x, y)| of the model at the answer: 0 for a split and a boundary alike (an
 // incipient phase's mole fractions sum to one at its boundary).
 double largest_equilibrium_miss(const PropertyMethod &method, const Mixture &m, const FlashResult &r) {
@@ -117,9 +125,7 @@ TEST(VapourFractionFlashAnswer, TheFreeWaterSearchEndsOnTheVapourFraction) {
     for (const int64_t model : {1, 2}) {
         const PropertyMethod method = method_of(model, m);
         for (const double tolerance : {1e-4, 1e-10}) {
-            FlashOptions options;
-            options.water = 0;
-            options.tolerance = tolerance;
+            const FlashOptions options = free_water_at(tolerance);
             for (const double vf : {1e-3, 0.5, 1 - 1e-6}) {
                 for (const double start : {330.0, 370.6, 420.0}) {
                     SCOPED_TRACE(testing::Message() << "model " << model << " tolerance " << tolerance << " vf " << vf
@@ -129,6 +135,61 @@ TEST(VapourFractionFlashAnswer, TheFreeWaterSearchEndsOnTheVapourFraction) {
                     EXPECT_NEAR(r.vapour_fraction, vf, tolerance);
                 }
             }
+        }
+    }
+}
+
+// Water and n-hexane with free water at 5 bar: the vapour fraction jumps at the three-phase temperature, where the
+// answer is the lever rule of its two sides. The bracket had closed on it to 1e-9 of T only, leaving water in the
+// vapour 2.6e-8 off its free-water K-value at a tolerance of 1e-12; the jump is now found to the tolerance.
+TEST(VapourFractionFlashAnswer, AThreePhaseAnswerSitsAtItsTemperatureToTheTolerance) {
+    const Mixture m = mixture_of({"WATER", "N-HEXANE"});
+    const std::vector<double> z = {0.3, 0.7};
+    const double P = 5e5;
+    for (const int64_t model : {1, 2}) {
+        const PropertyMethod method = method_of(model, m);
+        for (const double tolerance : {1e-10, 1e-12}) {
+            const FlashOptions options = free_water_at(tolerance);
+            for (const double vf : {1e-6, 0.5}) {
+                SCOPED_TRACE(testing::Message() << "model " << model << " tolerance " << tolerance << " vf " << vf);
+                const FlashResult r = flash_vf(method, m, z, vf, P, 380.0, options);
+                ASSERT_EQ(r.status, 0);
+                ASSERT_GT(r.free_water_fraction, 0);
+                const Mixture water = single_component(m[0]);
+                const double one = 1;
+                double ln_phi_water = 0;
+                std::vector<double> ln_phi_vapour(2);
+                method.water->ln_fugacity_coefficients(water, Phase::liquid, r.T_K, P, {&one, 1}, {&ln_phi_water, 1},
+                                                       {});
+                method.mixture->ln_fugacity_coefficients(m, r.vapour_kind, r.T_K, P, {r.y.data(), 2}, ln_phi_vapour,
+                                                         {});
+                EXPECT_LE(std::abs(std::log(r.y[0]) - (ln_phi_water - ln_phi_vapour[0])), 10 * tolerance);
+            }
+        }
+    }
+}
+
+// Water with methane, propane and n-hexane on Peng-Robinson at 80 bar with free water: the dry part is named a
+// liquid beside free water below 421.18 K and a vapour holding water above, and the vapour fraction jumps from 0
+// to 0.9 there. The lever rule across that jump, two states that are not one (K-values 0.2 off in ln), had been
+// returned with status 0 for every fraction up to 0.9; the flash now refuses, or answers with a state whose
+// temperature flash agrees.
+TEST(VapourFractionFlashAnswer, ALeverRuleStandsOnlyWhereItsPhasesCoexist) {
+    const Mixture m = mixture_of({"WATER", "METHANE", "PROPANE", "N-HEXANE"});
+    const PropertyMethod method = method_of(2, m);
+    const std::vector<double> z = {0.2, 0.3, 0.3, 0.2};
+    const double P = 80e5;
+    FlashOptions options;
+    options.water = 0;
+    for (const double vf : {1e-6, 0.5}) {
+        for (const double start : {400.0, 401.5}) {
+            SCOPED_TRACE(testing::Message() << "vf " << vf << " start " << start);
+            const FlashResult r = flash_vf(method, m, z, vf, P, start, options);
+            if (r.status != 0) continue;
+            const FlashResult at = flash_tp(method, m, z, r.T_K, P, options);
+            ASSERT_EQ(at.status, 0);
+            EXPECT_NEAR(at.vapour_fraction, r.vapour_fraction, 1e-6);
+            EXPECT_NEAR(at.free_water_fraction, r.free_water_fraction, 1e-6);
         }
     }
 }
