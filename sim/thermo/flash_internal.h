@@ -142,7 +142,8 @@ inline double cubic_root_near(double T, ValueAndSlope f, double T_before, ValueA
 // cubic through its last two points instead of the Newton point: that point is evaluated like any other, and only
 // its own residual ends the search there. With answer_meets_residual (an enthalpy, where a temperature within its
 // tolerance can leave the vapour fraction far off on a steep slope), the stops that judge the error left in T hold
-// it below residual_tolerance over the slope too, and a small Newton step ends the search only at rounding.
+// it below residual_tolerance over the slope too, and a small Newton step never ends the search: at rounding it
+// closes the bracket on neighbouring temperatures instead (a jump).
 template <typename Fn>
 SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double tolerance, int max_iterations,
                                 bool in_inverse_temperature, double residual_tolerance = 0,
@@ -154,6 +155,7 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
     double T = std::clamp(std::isfinite(T0) ? T0 : 300.0, lo, hi);
     double previous_newton_step = 0, previous_residual = 0, previous_T = 0;
     ValueAndSlope previous_value;
+    int rounding_steps = 0;
     for (r.iterations = 1; r.iterations <= max_iterations; ++r.iterations) {
         const ValueAndSlope v = fn(T);
         r.evaluated = true;
@@ -182,9 +184,26 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
         const double T_error =
             answer_meets_residual && usable ? std::min(tolerance * T, residual_tolerance / v.d_dT) : tolerance * T;
         const double step_stop = answer_meets_residual ? rounding_step * T : tolerance * T;
-        if (usable && step <= step_stop) {  // the point just evaluated is the answer
-            r.converged = true;
-            break;
+        if (usable && step <= step_stop) {
+            if (!answer_meets_residual) {  // the point just evaluated is the answer
+                r.converged = true;
+                break;
+            }
+            // The temperature no longer resolves the residual (it changes by more than its tolerance across a few
+            // ulps of T, as a nearly pure feed's enthalpy does): the search steps toward the root by at least one
+            // ulp, doubling, until the bracket closes between temperatures that f jumps across 0 between. Where 20
+            // such steps do not close it (f's own rounding beyond its tolerance), the search has no answer.
+            if (++rounding_steps > 20) break;
+            const double push = std::max(step, std::ldexp(std::abs(std::nextafter(T, r.hi) - T), rounding_steps - 1));
+            const double pushed = v.value < 0 ? T + push : T - push;
+            T = pushed > r.lo && pushed < r.hi ? pushed : 0.5 * (r.lo + r.hi);
+            previous_newton_step = 0;
+            r.evaluated = false;
+            if (r.hi - r.lo <= jump_width * T) {
+                r.jump = r.has_lo && r.has_hi;
+                break;
+            }
+            continue;
         }
         // Two Newton steps in a row shrinking quadratically, with the error left after this one (about
         // step^3 / previous^2) below the tolerance: the answer is the next point, not evaluated. (The residual

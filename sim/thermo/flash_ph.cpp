@@ -42,6 +42,45 @@ bool enthalpy_reached_elsewhere(const detail::Problem &p, double T_K, double H_J
     return false;
 }
 
+// The state at H_J_per_kmol into s where the enthalpy jumps across it between lo and hi (a temperature where a
+// phase appears all at once, or neighbouring temperatures that no longer resolve it): the lever rule mixes the two
+// sides, at the upper end's temperature; false where no mix meets the enthalpy within residual_tolerance. Its own enthalpy there must be the one asked for:
+// where it is not, the lower side's phases are taken at the upper end's temperature too (across a bracket
+// 1e-9 of T wide, the lower side's own heat had left a bubble point of n-pentane with 0.05 % n-hexane 2.5
+// tolerances off at 1e-10). Where that side's enthalpy there is already past the one asked for, the enthalpy
+// does not jump across the bracket but climbs steeply (nitrogen and methane with heavier hydrocarbons at
+// their bubble point at 1 bar, 40 tolerances off at 1e-12): bisection with every point evaluated closes it
+// to rounding, and the lever rule mixes the sides there.
+bool lever_across(const detail::Problem &p, double H_J_per_kmol, double residual_tolerance, double lo, double hi,
+                  detail::State &s) {
+    const auto mix = [&] {
+        detail::State below = s, above = s;
+        detail::equilibrium_at(p, lo, below, false, true);
+        detail::equilibrium_at(p, hi, above, false, true);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                below.T_K = hi;
+                detail::evaluate_enthalpy(p, below, false);
+            }
+            const double share = (H_J_per_kmol - below.H) / (above.H - below.H);
+            s = detail::lever_rule(p, below, above, share);
+            detail::State own = s;
+            detail::evaluate_enthalpy(p, own, false);
+            if (share >= 0 && share <= 1 && std::abs(own.H - H_J_per_kmol) <= residual_tolerance) return true;
+        }
+        return false;
+    };
+    if (mix()) return true;
+    for (int i = 0; i < 64 && hi - lo > 4 * (std::nextafter(hi, 2 * hi) - hi); ++i) {
+        const double T = 0.5 * (lo + hi);
+        detail::equilibrium_at(p, T, s, false, true);
+        if (!s.converged) return false;
+        if (std::abs(s.H - H_J_per_kmol) <= residual_tolerance) return true;
+        (s.H < H_J_per_kmol ? lo : hi) = T;
+    }
+    return mix();
+}
+
 }  // namespace
 
 FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<const double> z, double H_J_per_kmol,
@@ -92,8 +131,9 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
         const detail::SearchResult again = detail::search_temperature(
             evaluated, T0, lowest_temperature_K, highest_temperature_K, options.tolerance,
             std::max(options.max_iterations, 100), false, residual_tolerance, false, false, true);
+        if (again.jump) return lever_across(p, H_J_per_kmol, residual_tolerance, again.lo, again.hi, s);
         if (!again.evaluated) detail::equilibrium_at(p, again.T_K, s, false, true);
-        return again.converged && !again.jump;
+        return again.converged;
     };
     // The early stops on quadratic convergence serve the composition-independent models only. The enthalpy's slope
     // is exact for the others too (the split's sensitivities at equal fugacities), but the stops judge the error
@@ -106,12 +146,7 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
         std::max(options.max_iterations, 100), false, residual_tolerance, fixed_k, !fixed_k && !free_water, true);
     bool converged = r.converged;
     if (r.jump) {
-        detail::State below = s, above = s;
-        detail::equilibrium_at(p, r.lo, below, false, true);
-        detail::equilibrium_at(p, r.hi, above, false, true);
-        const double share = (H_J_per_kmol - below.H) / (above.H - below.H);
-        s = detail::lever_rule(p, below, above, share);
-        converged = share >= 0 && share <= 1;
+        converged = lever_across(p, H_J_per_kmol, residual_tolerance, r.lo, r.hi, s);
     } else if (fixed_k) {
         // The answer's K-values, held to the stricter bound even where the search ended on a continued point,
         // and its own enthalpy, which must meet the one asked for: the search ended on a point or a prediction

@@ -1,6 +1,7 @@
-// The ideal enthalpy flash's answer meets the enthalpy asked for in its own state (its temperature, split and
-// phase compositions), not only at the point the search ended on. Each row is a two-phase state at a vapour
-// fraction, flashed back from its enthalpy at a tolerance and from starts where the answer had missed with status 0.
+// The enthalpy flash's answer meets the enthalpy asked for in its own state (its temperature, split and phase
+// compositions), not only at the point the search ended on. Each row is a state a little above a vapour fraction's
+// temperature, flashed back from its enthalpy at a tolerance and from starts where the answer had missed with
+// status 0.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct Row {
     double P_Pa, vapour_fraction, tolerance;
     std::vector<double> starts;  // K from the answer
     const char *was;             // how far off the state's own enthalpy had been
+    double above_K = 0;          // the state's temperature above the vapour fraction's
+    int64_t model = 1;           // PMETH(1): 1 ideal, 2 Peng-Robinson
 };
 
 TEST(EnthalpyFlashOwnEnthalpy, TheAnswersStateMeetsTheEnthalpyAskedFor) {
@@ -32,9 +35,25 @@ TEST(EnthalpyFlashOwnEnthalpy, TheAnswersStateMeetsTheEnthalpyAskedFor) {
         {{"ETHANE", "PROPANE", "N-BUTANE"}, {0.0005, 0.999, 0.0005}, 5e5, 0.1, 1e-4, {0.05}, "4 tolerances off"},
         {{"PROPANE", "N-BUTANE", "N-PENTANE"}, {0.3, 0.4, 0.3}, 1e5, 0.02, 1e-6, {-50.0}, "3 tolerances off"},
         {{"BENZENE", "TOLUENE", "P-XYLENE"}, {0.3, 0.4, 0.3}, 1e5, 0.5, 1e-6, {-5.0}, "2 tolerances off"},
+        // Where the temperature no longer resolves the enthalpy to the tolerance, Newton's step at rounding had
+        // ended the search on a point that missed it.
+        {{"PROPANE", "N-BUTANE"}, {0.999, 0.001}, 1e5, 0.02, 1e-12, {-20.0, -5.0}, "1.4 tolerances off"},
+        // The lever rule across a bracket 1e-9 of T wide, at a bubble point: the lower side's phases had been taken
+        // at their own temperature, and on Peng-Robinson, where the enthalpy climbs steeply but does not jump
+        // there, at a mix of the two sides that misses the enthalpy however it is shared.
+        {{"N-PENTANE", "N-HEXANE"}, {0.9995, 0.0005}, 10e5, 0.0, 1e-10, {-50.0, 20.0}, "2.5 tolerances off"},
+        {{"NITROGEN", "METHANE", "CARBON-DIOXIDE", "ETHANE", "PROPANE", "N-PENTANE", "N-DECANE"},
+         {0.02, 0.5, 0.05, 0.1, 0.1, 0.13, 0.1},
+         1e5,
+         0.0,
+         1e-12,
+         {-5.0, -50.0},
+         "40 tolerances off",
+         1e-4,
+         2},
     };
-    const int64_t pmeth[6] = {1, 0, 0, 0, 3, 0};
     for (const Row &row : rows) {
+        const int64_t pmeth[6] = {row.model, 0, 0, 0, 3, 0};
         Mixture m;
         for (const std::string &name : row.names)
             m.components[static_cast<size_t>(m.size++)] = find_builtin_component(name);
@@ -43,7 +62,7 @@ TEST(EnthalpyFlashOwnEnthalpy, TheAnswersStateMeetsTheEnthalpyAskedFor) {
         fine.tolerance = 1e-12;
         const FlashResult at_fraction = flash_vf(method, m, row.z, row.vapour_fraction, row.P_Pa, 300.0, fine);
         ASSERT_EQ(at_fraction.status, 0) << row.names[0];
-        const FlashResult state = flash_tp(method, m, row.z, at_fraction.T_K, row.P_Pa, fine, true);
+        const FlashResult state = flash_tp(method, m, row.z, at_fraction.T_K + row.above_K, row.P_Pa, fine, true);
         ASSERT_EQ(state.status, 0) << row.names[0];
         const double H = state.enthalpy_J_per_kmol;
         FlashOptions options;
