@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "thermo/flash.h"
+#include "thermo/portable_math.h"
 
 namespace kolven::thermo::detail {
 
@@ -82,6 +83,25 @@ void add_latent_enthalpy_slope(const Problem &p, State &s);
 // The lever-rule mixture a (1 - share) + b share of two states at (nearly) the same temperature: the state at a
 // temperature where a phase appears all at once (a pure component, or a three-phase point with free water).
 State lever_rule(const Problem &p, const State &a, const State &b, double share);
+
+// Whether the phases of a state (a lever-rule mixture) are in equilibrium with one another at its temperature: every
+// ln(y_i / (K_i x_i)) of a component in the vapour and the first liquid, and ln(y_w / Kw) of water beside free
+// water, within `limit`, at the model's K-values for the state's own compositions.
+inline bool phases_coexist(const Problem &p, const State &s, double limit) {
+    State at = s;
+    evaluate_k_values(p, s.T_K, at, false);
+    const int w = p.water() >= 0 && p.z[p.water()] > 0 ? p.water() : -1;
+    if (!(s.V > 0)) return true;
+    for (int i = 0; i < p.n(); ++i) {
+        if (!(p.z[i] > 0)) continue;
+        if (i == w) {
+            if (s.W > 0 && !(std::abs(portable_math::log(s.y[i] / at.Kw)) <= limit)) return false;
+            continue;
+        }
+        if (s.L > 0 && !(std::abs(portable_math::log(s.y[i] / (at.K[i] * s.x[i]))) <= limit)) return false;
+    }
+    return true;
+}
 
 FlashResult to_result(const Problem &p, const State &s, bool converged);
 

@@ -44,15 +44,21 @@ bool enthalpy_reached_elsewhere(const detail::Problem &p, double T_K, double H_J
 
 // The state at H_J_per_kmol into s where the enthalpy jumps across it between lo and hi (a temperature where a
 // phase appears all at once, or neighbouring temperatures that no longer resolve it): the lever rule mixes the two
-// sides, at the upper end's temperature; false where no mix meets the enthalpy within residual_tolerance. Its own enthalpy there must be the one asked for:
-// where it is not, the lower side's phases are taken at the upper end's temperature too (across a bracket
-// 1e-9 of T wide, the lower side's own heat had left a bubble point of n-pentane with 0.05 % n-hexane 2.5
-// tolerances off at 1e-10). Where that side's enthalpy there is already past the one asked for, the enthalpy
-// does not jump across the bracket but climbs steeply (nitrogen and methane with heavier hydrocarbons at
-// their bubble point at 1 bar, 40 tolerances off at 1e-12): bisection with every point evaluated closes it
-// to rounding, and the lever rule mixes the sides there.
+// sides, at the upper end's temperature; false where no mix meets the enthalpy within residual_tolerance. Its own
+// enthalpy there must be the one asked for: where it is not, the lower side's phases are taken at the upper end's
+// temperature too (across a bracket 1e-9 of T wide, the lower side's own heat had left a bubble point of n-pentane with
+// 0.05 % n-hexane 2.5 tolerances off at 1e-10). Where that side's enthalpy there is already past the one asked for, the
+// enthalpy does not jump across the bracket but climbs steeply (nitrogen and methane with heavier hydrocarbons at their
+// bubble point at 1 bar, 40 tolerances off at 1e-12): bisection with every point evaluated closes it to rounding, and
+// the lever rule mixes the sides there. The mixture stands only where its phases coexist, not across a temperature
+// where the model names a phase anew: the dry part of water with methane, propane and n-hexane on Peng-Robinson at
+// 80 bar is a liquid beside free water below 421.18 K and a vapour holding water above, and their mixture (vapour
+// fraction 0.45 where the temperature flash has 0.90) had been returned with status 0. (Where the enthalpy climbs
+// steeply, as at the bubble point of propane with 0.01 % n-butane, the two sides' liquids differ in their traces:
+// bisection closes the bracket until they do not.)
 bool lever_across(const detail::Problem &p, double H_J_per_kmol, double residual_tolerance, double lo, double hi,
                   detail::State &s) {
+    const double coexisting = std::max(1e-6, 100 * p.options.tolerance);
     const auto mix = [&] {
         detail::State below = s, above = s;
         detail::equilibrium_at(p, lo, below, false, true);
@@ -64,6 +70,7 @@ bool lever_across(const detail::Problem &p, double H_J_per_kmol, double residual
             }
             const double share = (H_J_per_kmol - below.H) / (above.H - below.H);
             s = detail::lever_rule(p, below, above, share);
+            if (!detail::phases_coexist(p, s, coexisting)) return false;
             detail::State own = s;
             detail::evaluate_enthalpy(p, own, false);
             if (share >= 0 && share <= 1 && std::abs(own.H - H_J_per_kmol) <= residual_tolerance) return true;

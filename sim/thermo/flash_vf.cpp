@@ -7,7 +7,6 @@
 #include "thermo/flash_internal.h"
 #include "thermo/fugacity_equilibrium.h"
 #include "thermo/fugacity_saturation.h"
-#include "thermo/portable_math.h"
 
 namespace kolven::thermo {
 
@@ -73,25 +72,6 @@ State saturated_state(const Problem &p, double T_K, bool vapour_side, bool with_
     detail::equilibrium_at(p, T_K, s, false, false);
     detail::boundary_state(p, T_K, vapour_side, s, with_enthalpy);
     return s;
-}
-
-// Whether the phases of a state (a lever-rule mixture) are in equilibrium with one another at its temperature: every
-// ln(y_i / (K_i x_i)) of a component in the vapour and the first liquid, and ln(y_w / Kw) of water beside free
-// water, within `limit`, at the model's K-values for the state's own compositions.
-bool phases_coexist(const Problem &p, const State &s, double limit) {
-    State at = s;
-    detail::evaluate_k_values(p, s.T_K, at, false);
-    const int w = p.water() >= 0 && p.z[p.water()] > 0 ? p.water() : -1;
-    if (!(s.V > 0)) return true;
-    for (int i = 0; i < p.n(); ++i) {
-        if (!(p.z[i] > 0)) continue;
-        if (i == w) {
-            if (s.W > 0 && !(std::abs(portable_math::log(s.y[i] / at.Kw)) <= limit)) return false;
-            continue;
-        }
-        if (s.L > 0 && !(std::abs(portable_math::log(s.y[i] / (at.K[i] * s.x[i]))) <= limit)) return false;
-    }
-    return true;
 }
 
 // Where only one boundary of the two-phase region is found (a bubble point of a feed rich in light gases can lie
@@ -361,8 +341,8 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
             // anew: the dry part of water with methane, propane and n-hexane at 80 bar is a liquid beside free
             // water below 421.18 K and a vapour holding water above, and their mixture (K-values 0.2 off in ln)
             // had been returned with status 0 for any fraction up to 0.9.
-            converged =
-                ends_known && share >= 0 && share <= 1 && phases_coexist(p, s, std::max(1e-6, 100 * options.tolerance));
+            converged = ends_known && share >= 0 && share <= 1 &&
+                        detail::phases_coexist(p, s, std::max(1e-6, 100 * options.tolerance));
         } else {
             detail::equilibrium_at(p, r.T_K, s, false, with_enthalpy);
         }

@@ -78,5 +78,40 @@ TEST(EnthalpyFlashOwnEnthalpy, TheAnswersStateMeetsTheEnthalpyAskedFor) {
     }
 }
 
+// Water with methane, propane and n-hexane on Peng-Robinson at 80 bar with free water: the dry part is a liquid
+// beside free water below 421.18 K and a vapour holding water above, and the enthalpy jumps there. An enthalpy
+// between the two sides belongs to no equilibrium; the lever rule across the jump (vapour fraction 0.45 where the
+// temperature flash has 0.90) had been returned with status 0. The flash refuses, or answers with a state whose
+// temperature flash agrees.
+TEST(EnthalpyFlashOwnEnthalpy, ALeverRuleStandsOnlyWhereItsPhasesCoexist) {
+    Mixture m;
+    for (const char *name : {"WATER", "METHANE", "PROPANE", "N-HEXANE"})
+        m.components[static_cast<size_t>(m.size++)] = find_builtin_component(name);
+    const int64_t pmeth[6] = {2, 0, 0, 0, 3, 0};
+    const PropertyMethod method = resolve_property_method(std::span<const int64_t, 6>(pmeth, 6), m);
+    const std::vector<double> z = {0.2, 0.3, 0.3, 0.2};
+    const double P = 80e5;
+    FlashOptions options;
+    options.water = 0;
+    const FlashResult below = flash_tp(method, m, z, 421.17, P, options, true);
+    const FlashResult above = flash_tp(method, m, z, 421.19, P, options, true);
+    ASSERT_EQ(below.status, 0);
+    ASSERT_EQ(above.status, 0);
+    ASSERT_LT(below.vapour_fraction, 1e-9);
+    ASSERT_GT(above.vapour_fraction, 0.9);
+    for (const double share : {0.1, 0.5, 0.9}) {
+        const double H = (1 - share) * below.enthalpy_J_per_kmol + share * above.enthalpy_J_per_kmol;
+        for (const double start : {400.0, 440.0}) {
+            SCOPED_TRACE(testing::Message() << "share " << share << " start " << start);
+            const FlashResult r = flash_ph(method, m, z, H, P, start, options);
+            if (r.status != 0) continue;
+            const FlashResult at = flash_tp(method, m, z, r.T_K, P, options, true);
+            ASSERT_EQ(at.status, 0);
+            EXPECT_NEAR(at.vapour_fraction, r.vapour_fraction, 1e-6);
+            EXPECT_NEAR(at.free_water_fraction, r.free_water_fraction, 1e-6);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kolven::thermo
