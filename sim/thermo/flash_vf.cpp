@@ -299,19 +299,43 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
         // fraction is the one asked for to 1e-12.
         const bool start_inside = from_start ? T_start_K >= lo && T_start_K <= hi : T_start_K > lo && T_start_K < hi;
         const double start = start_inside ? T_start_K : lo + vf * (hi - lo);
-        // Between known boundaries the search ends where the vapour fraction is the one asked for to the
-        // tolerance, relative to the smaller of vapour and liquid (no vapour at all is not a vapour fraction of
-        // 1e-9), or at rounding: not on a Newton step below the tolerance, which near free water appearing had left
-        // it 6e-9 off at 1e-10.
-        const double residual_tolerance = from_start ? 1e-12 : options.tolerance * std::min(vf, 1 - vf);
+        // The search ends where the vapour fraction is the one asked for to the tolerance, relative to the smaller
+        // of vapour and liquid (no vapour at all is not a vapour fraction of 1e-9), or at rounding: not on a Newton
+        // step below the tolerance, which near free water appearing had left it 6e-9 off at 1e-10, and 2.3e-6 off
+        // at 1e-6 beside the dew point of water with light hydrocarbons. (From the start, no tighter than 1e-12.)
+        const double relative_tolerance = options.tolerance * std::min(vf, 1 - vf);
+        const double residual_tolerance = from_start ? std::max(1e-12, relative_tolerance) : relative_tolerance;
         const detail::SearchResult r =
             detail::search_temperature(fn, start, lo, hi, options.tolerance, std::max(options.max_iterations, 100),
-                                       false, residual_tolerance, false, false, !from_start);
+                                       false, residual_tolerance, false, false, true);
         iterations += r.iterations;
         converged = r.converged && ends_known;
         if (from_start && !r.converged) {
-            converged = false;  // no lever rule across a bracket stepped out from the start: a jump there is
-                                // where the model names a single phase differently, not where a phase appears
+            // No lever rule across a bracket stepped out from the start: a jump there is where the model names a
+            // single phase differently, not where a phase appears. But near the critical point, where the slope of
+            // the vapour fraction is only approximate, Newton's steps can straddle the answer until the bracket
+            // closes with the fraction climbing steadily across it: bisection goes on to the fraction asked for,
+            // or to rounding where both ends hold nearly the same fraction.
+            converged = false;
+            double lo_K = r.lo, hi_K = r.hi;
+            State at = s, other = s;
+            for (int k = 0; r.jump && k < 80; ++k) {
+                const double mid = 0.5 * (lo_K + hi_K);
+                detail::equilibrium_at(p, mid, at, false, false);
+                iterations += 1;
+                if (!at.converged) break;
+                if (std::abs(at.V - vf) <= residual_tolerance) {
+                    converged = true;
+                    break;
+                }
+                ((at.V < vf) == rising ? lo_K : hi_K) = mid;
+                if (hi_K - lo_K <= detail::rounding_step * hi_K) {
+                    detail::equilibrium_at(p, (at.V < vf) == rising ? hi_K : lo_K, other, false, false);
+                    converged = other.converged && std::abs(other.V - at.V) <= 1e-6;
+                    break;
+                }
+            }
+            if (converged) detail::equilibrium_at(p, at.T_K, s, false, with_enthalpy);
         } else if (r.jump || (!r.converged && r.hi - r.lo <= detail::jump_width * hi)) {
             // The bracket closes at jump_width of T; the phases on either side coexist only at the jump itself,
             // and their K-values hold there only as closely as it is found: bisection on to a hundredth of the

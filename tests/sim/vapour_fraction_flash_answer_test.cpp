@@ -116,6 +116,48 @@ TEST(VapourFractionFlashAnswer, ADewPointFoundBesideItsSplitHasTheLiquidThatForm
     }
 }
 
+// The same feed at a vapour fraction of 0.999, where neither boundary's search succeeds and the bracket comes from
+// temperature flashes stepped out from the start: its search had stopped on a temperature step below the tolerance,
+// the fraction 2.3e-6 off at a tolerance of 1e-6.
+TEST(VapourFractionFlashAnswer, TheSearchFromTheStartEndsOnTheVapourFraction) {
+    const Mixture m = mixture_of({"WATER", "METHANE", "PROPANE", "N-HEXANE"});
+    const PropertyMethod method = method_of(2, m);
+    const std::vector<double> z = {0.2, 0.3, 0.3, 0.2};
+    for (const double tolerance : {1e-4, 1e-6, 1e-8}) {
+        FlashOptions options;
+        options.tolerance = tolerance;
+        for (const double start : {273.02, 353.02, 373.5}) {
+            SCOPED_TRACE(testing::Message() << "tolerance " << tolerance << " start " << start);
+            const FlashResult r = flash_vf(method, m, z, 0.999, 5e5, start, options);
+            ASSERT_EQ(r.status, 0);
+            EXPECT_NEAR(r.vapour_fraction, 0.999, tolerance * 1e-3);
+        }
+    }
+}
+
+// Light gases with isobutane and benzene at 66.4 bar near their critical point (neither boundary is found), at the
+// strictest tolerance: Newton's steps on the approximate slope of the vapour fraction straddle the answer until the
+// bracket closes, and the search that ends on the fraction itself had failed there; bisection finishes it.
+TEST(VapourFractionFlashAnswer, ANearCriticalSearchFromTheStartIsFinishedByBisection) {
+    const Mixture m = mixture_of({"ETHANE", "ISOBUTANE", "PROPANE", "HYDROGEN", "CARBON-DIOXIDE", "BENZENE"});
+    const PropertyMethod method = method_of(2, m);
+    std::vector<double> z = {0.01913895217,  0.178375565566, 0.002846959804,
+                             0.034643982536, 0.006466351947, 0.01684804405};
+    double sum = 0;
+    for (const double v : z) sum += v;
+    for (double &v : z) v /= sum;
+    const double P = 6639153.961;
+    FlashOptions options;
+    options.tolerance = 1e-12;
+    for (const double start : {300.0, 411.8026, 412.0}) {
+        SCOPED_TRACE(start);
+        const FlashResult r = flash_vf(method, m, z, 0.706181, P, start, options);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_NEAR(r.vapour_fraction, 0.706181, 1e-9);
+        EXPECT_NEAR(flash_tp(method, m, z, r.T_K, P, options).vapour_fraction, 0.706181, 1e-9);
+    }
+}
+
 // Water with methane and n-octane on Peng-Robinson at 1 bar with free water, a vapour fraction just below 1: the
 // search of the equilibrium vapour fraction had stopped on a temperature step below the tolerance with the fraction
 // 6e-9 off at a tolerance of 1e-10 (its free water climbs steeply there). It now ends on the fraction itself.
