@@ -4,6 +4,7 @@
 // tangent-plane search of its own (successive substitution from Wilson's estimates in both directions, from each
 // component nearly pure, and from the other phase). With free water the equation of state's phases hold no water
 // beside it, and the trial phases none either.
+#include <algorithm>
 #include <cmath>
 
 #include "campaign.h"
@@ -206,6 +207,29 @@ std::string check_peng_robinson(const Answer &a) {
             m, a.T_K, a.P_Pa, p.outlet.fractions, with_other ? &other.fractions : nullptr, a.water);
         if (tpd < -1e-5)
             return describe((std::string(p.name) + " outlet's lowest tangent-plane distance").c_str(), tpd, 0.0);
+    }
+
+    // Against a cold flash at the answer's temperature and pressure: where the campaign's own flash finds a state
+    // whose phases pass its tangent-plane test, the answer's Gibbs energy is not above that state's.
+    Split own;
+    if (peng_robinson_own_flash(m, a.z, a.water, a.T_K, a.P_Pa, own)) {
+        auto gibbs = [&](double amount, const std::vector<double> &x) {
+            double sum = 0, g = 0;
+            for (double v : x) sum += v;
+            if (!(amount > 1e-12 && sum > 0.5)) return 0.0;
+            const std::vector<double> ln_phi = eos.ln_phi(x);  // the root of lower Gibbs energy
+            for (std::size_t i = 0; i < n; ++i)
+                if (x[i] > 0) g += x[i] * (std::log(x[i]) + ln_phi[i]);
+            return amount * g;
+        };
+        // G / RT per mole of feed, water beside free water at the free water's fugacity.
+        const double own_g = gibbs(own.V, own.y) + gibbs(own.L, own.x) + own.W * ln_kw;
+        const double answer_g = gibbs(vapour ? a.vapour.flow_kmol_s / F : 0.0, a.vapour.fractions) +
+                                gibbs(liquid ? a.liquid.flow_kmol_s / F : 0.0, a.liquid.fractions) +
+                                (free_water ? a.free_water.flow_kmol_s / F * ln_kw : 0.0);
+        if (std::isfinite(own_g) && answer_g > own_g + 1e-6 * std::max(1.0, std::abs(own_g)))
+            return describe("Gibbs energy / RT per mole of feed above the campaign's own flash at the answer's T and P",
+                            answer_g, own_g);
     }
     return {};
 }
