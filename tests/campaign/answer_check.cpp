@@ -80,6 +80,21 @@ std::string check_outlet_claims(const solver::Case &c, const solver::BlockReport
 
 }  // namespace
 
+std::string check_feed_enthalpies(const Answer &a, const FeedEnthalpy &own) {
+    for (std::size_t k = 0; k < a.c.feeds.size(); ++k) {
+        const solver::Feed &feed = a.c.feeds[k];
+        std::vector<double> z(feed.component_flows_kmol_s);
+        double total = 0;
+        for (double v : z) total += v;
+        for (double &v : z) v /= total;
+        const double h = own(z, feed.temperature_K, feed.pressure_Pa);
+        if (std::isfinite(h) && !near_enthalpy(a.report.inlets[k].molar_enthalpy_J_kmol, h))
+            return describe(("enthalpy of feed " + feed.name + " against the campaign's flash of it").c_str(),
+                            a.report.inlets[k].molar_enthalpy_J_kmol, h);
+    }
+    return {};
+}
+
 std::string check_answer(const solver::Case &c, const solver::BlockReport &r, const ModelEntry &model) {
     const std::size_t n = c.components.size();
     Answer a{c, r, {}, c.free_water ? *c.free_water : -1, r.temperature_K, r.pressure_Pa, 0.0, {}, {}, {}, {}};

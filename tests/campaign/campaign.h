@@ -120,6 +120,11 @@ double peng_robinson_lowest_tangent_plane_distance(const thermo::Mixture &m, dou
                                                    const std::vector<double> &c, const std::vector<double> *other,
                                                    int water, std::vector<double> *lowest_trial = nullptr);
 
+// Each feed of the answer against an enthalpy of the campaign's own: `own` gives the molar enthalpy of a feed of
+// mole fractions z at its temperature and pressure, NaN where it cannot tell. Empty when every feed agrees.
+using FeedEnthalpy = std::function<double(const std::vector<double> &z, double T_K, double P_Pa)>;
+std::string check_feed_enthalpies(const Answer &a, const FeedEnthalpy &own);
+
 // The campaign's own Peng-Robinson flash of z at T and P (peng_robinson_reach.cpp): true with its split where it
 // finds a state whose phases pass its tangent-plane test, false where it cannot tell.
 bool peng_robinson_own_flash(const thermo::Mixture &m, const std::vector<double> &z, int water, double T_K,

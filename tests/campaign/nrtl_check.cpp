@@ -14,12 +14,11 @@ namespace {
 
 using thermo::Phase;
 
-// The pure liquids' vapour pressures as the model takes them: water's from the steam tables.
-std::vector<double> vapour_pressures(const Answer &a) {
-    std::vector<double> p(a.components.size());
+// The pure liquids' vapour pressures as the model takes them at T: water's from the steam tables.
+std::vector<double> vapour_pressures(const std::vector<const thermo::Component *> &cs, double T_K) {
+    std::vector<double> p(cs.size());
     for (std::size_t i = 0; i < p.size(); ++i)
-        p[i] = a.components[i]->is_water ? free_water_vapour_pressure_Pa(a.T_K)
-                                         : vapour_pressure_Pa(*a.components[i], a.T_K);
+        p[i] = cs[i]->is_water ? free_water_vapour_pressure_Pa(T_K) : vapour_pressure_Pa(*cs[i], T_K);
     return p;
 }
 
@@ -31,12 +30,12 @@ std::vector<double> ln_gamma(const thermo::Mixture &m, double T, const std::vect
 
 // The lowest tangent-plane distance of a second liquid against the liquid x (negative: it splits), searched from
 // each component present nearly pure.
-double lowest_liquid_distance(const thermo::Mixture &m, const Answer &a, const std::vector<double> &x,
+double lowest_liquid_distance(const thermo::Mixture &m, double T_K, double P_Pa, const std::vector<double> &x,
                               const std::vector<double> &psat) {
     const std::size_t n = x.size();
     auto ln_phi = [&](const std::vector<double> &w) {
-        std::vector<double> g = ln_gamma(m, a.T_K, w);
-        for (std::size_t i = 0; i < n; ++i) g[i] += std::log(psat[i] / a.P_Pa);
+        std::vector<double> g = ln_gamma(m, T_K, w);
+        for (std::size_t i = 0; i < n; ++i) g[i] += std::log(psat[i] / P_Pa);
         return g;
     };
     std::vector<std::vector<double>> starts;
@@ -48,6 +47,44 @@ double lowest_liquid_distance(const thermo::Mixture &m, const Answer &a, const s
     return lowest_tangent_plane_distance(ln_phi, x, -1, starts);
 }
 
+// The enthalpy of a feed of composition z at T and P by the campaign's own flash: successive substitution on
+// K = gamma Psat / P with its own Rachford-Rice and free water (check_helpers.cpp), the model's phase enthalpies;
+// NaN where the substitution does not settle or the liquid splits in two (it cannot tell then).
+double feed_enthalpy(const thermo::Mixture &m, const std::vector<const thermo::Component *> &cs,
+                     const std::vector<double> &z, int water, double T_K, double P_Pa) {
+    const std::size_t n = z.size();
+    const std::vector<double> psat = vapour_pressures(cs, T_K);
+    const double kw = free_water_vapour_pressure_Pa(T_K) / P_Pa;
+    std::vector<double> x = z, K(n);
+    if (water >= 0) x[static_cast<std::size_t>(water)] = 0;
+    Split split;
+    bool settled = false;
+    for (int iteration = 0; iteration < 500 && !settled; ++iteration) {
+        double sum = 0;
+        for (double v : x) sum += v;
+        std::vector<double> shape(n);
+        for (std::size_t i = 0; i < n; ++i) shape[i] = sum > 0 ? x[i] / sum : z[i];
+        const std::vector<double> g = ln_gamma(m, T_K, shape);
+        for (std::size_t i = 0; i < n; ++i) K[i] = std::exp(g[i]) * psat[i] / P_Pa;
+        split = split_at_k_values(z, K, kw, water);
+        double change = 0;
+        for (std::size_t i = 0; i < n; ++i) change += std::abs(split.x[i] - x[i]);
+        settled = change < 1e-13;
+        if (split.L > 0) x = split.x;
+    }
+    if (!settled) return std::nan("");
+    double x_sum = 0;
+    for (double v : split.x) x_sum += v;
+    if (split.L > 1e-12 && x_sum > 0.5 && lowest_liquid_distance(m, T_K, P_Pa, split.x, psat) < -1e-7)
+        return std::nan("");
+    const thermo::NrtlModel &model = thermo::nrtl_model();
+    double h = split.W > 0 ? split.W * free_water_enthalpy_J_kmol(T_K, P_Pa) : 0.0;
+    if (split.V > 0) h += split.V * model.molar_enthalpy(m, Phase::vapour, T_K, P_Pa, split.y, nullptr);
+    if (split.L > 1e-12 && x_sum > 0.5)
+        h += split.L * model.molar_enthalpy(m, Phase::liquid, T_K, P_Pa, split.x, nullptr);
+    return h;
+}
+
 }  // namespace
 
 std::string check_nrtl(const Answer &a) {
@@ -57,7 +94,12 @@ std::string check_nrtl(const Answer &a) {
     const bool vapour = a.vapour.present && a.vapour.flow_kmol_s > 1e-9 * F;
     const bool liquid = a.liquid.present && a.liquid.flow_kmol_s > 1e-9 * F;
     const bool free_water = a.free_water.present && a.free_water.flow_kmol_s > 1e-9 * F;
-    const std::vector<double> psat = vapour_pressures(a);
+    const std::vector<double> psat = vapour_pressures(a.components, a.T_K);
+    // Each feed's enthalpy against the campaign's own flash of it, where that settles on one liquid.
+    const std::string feeds = check_feed_enthalpies(a, [&](const std::vector<double> &z, double T, double feed_P) {
+        return feed_enthalpy(m, a.components, z, a.water, T, feed_P);
+    });
+    if (!feeds.empty()) return feeds;
     const double kw = free_water_vapour_pressure_Pa(a.T_K) / P;
     auto dry = [&](std::size_t i) { return static_cast<int>(i) != a.water; };
 
@@ -123,7 +165,7 @@ std::string check_nrtl(const Answer &a) {
         const double h = model.molar_enthalpy(m, Phase::liquid, a.T_K, P, a.liquid.fractions, nullptr);
         if (!near_enthalpy(a.liquid.molar_enthalpy_J_kmol, h))
             return describe("liquid enthalpy, J/kmol", a.liquid.molar_enthalpy_J_kmol, h);
-        const double tpd = lowest_liquid_distance(m, a, a.liquid.fractions, psat);
+        const double tpd = lowest_liquid_distance(m, a.T_K, P, a.liquid.fractions, psat);
         if (tpd < -1e-7) return describe("tangent-plane distance of a second liquid", tpd, 0.0);
     }
     if (free_water && !near_enthalpy(a.free_water.molar_enthalpy_J_kmol, free_water_enthalpy_J_kmol(a.T_K, P)))

@@ -125,24 +125,15 @@ std::string check_peng_robinson(const Answer &a) {
     const std::size_t n = a.z.size();
     const thermo::Mixture m = mixture_of(a.components);
     // Each feed's enthalpy against the campaign's own flash of it, where that finds a state (the energy balance
-    // takes the feeds' enthalpies as the engine gives them).
-    for (std::size_t k = 0; k < a.c.feeds.size(); ++k) {
-        const solver::Feed &feed = a.c.feeds[k];
-        std::vector<double> zf(feed.component_flows_kmol_s);
-        double total = 0, dry = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            total += zf[i];
-            dry += static_cast<int>(i) == a.water ? 0.0 : zf[i];
-        }
-        if (!(dry > 0)) continue;
-        for (double &v : zf) v /= total;
+    // takes the feeds' enthalpies as the engine gives them); free water alone is the steam tables' own.
+    const std::string feeds = check_feed_enthalpies(a, [&](const std::vector<double> &z, double T, double P) {
+        double dry = 0;
+        for (std::size_t i = 0; i < n; ++i) dry += static_cast<int>(i) == a.water ? 0.0 : z[i];
         Split own;
-        if (!peng_robinson_own_flash(m, zf, a.water, feed.temperature_K, feed.pressure_Pa, own)) continue;
-        const double h = split_enthalpy(m, own, feed.temperature_K, feed.pressure_Pa);
-        if (std::isfinite(h) && !near_enthalpy(a.report.inlets[k].molar_enthalpy_J_kmol, h))
-            return describe(("enthalpy of feed " + feed.name + " against the campaign's flash of it").c_str(),
-                            a.report.inlets[k].molar_enthalpy_J_kmol, h);
-    }
+        if (!(dry > 0) || !peng_robinson_own_flash(m, z, a.water, T, P, own)) return std::nan("");
+        return split_enthalpy(m, own, T, P);
+    });
+    if (!feeds.empty()) return feeds;
     Eos eos(m, a.T_K, a.P_Pa);
     const thermo::PengRobinsonModel &model = thermo::peng_robinson_model();
     const double F = a.feed_kmol_s;

@@ -50,17 +50,11 @@ double raoult_vapour_fraction(const std::vector<const thermo::Component *> &cs, 
 std::string check_raoult(const Answer &a) {
     const std::size_t n = a.z.size();
     // The feeds' enthalpies, each from its own flash at its temperature and pressure.
-    for (std::size_t k = 0; k < a.c.feeds.size(); ++k) {
-        const solver::Feed &feed = a.c.feeds[k];
-        std::vector<double> zf(feed.component_flows_kmol_s);
-        double total = 0;
-        for (double v : zf) total += v;
-        for (double &v : zf) v /= total;
-        const RaoultFlash f = raoult_flash(a.components, zf, a.water, feed.temperature_K, feed.pressure_Pa);
-        const double h = mixture_enthalpy(f, enthalpies(a.components, f, feed.temperature_K, feed.pressure_Pa));
-        if (!near_enthalpy(a.report.inlets[k].molar_enthalpy_J_kmol, h))
-            return describe(("enthalpy of feed " + feed.name).c_str(), a.report.inlets[k].molar_enthalpy_J_kmol, h);
-    }
+    const std::string feeds = check_feed_enthalpies(a, [&a](const std::vector<double> &z, double T, double P) {
+        const RaoultFlash f = raoult_flash(a.components, z, a.water, T, P);
+        return mixture_enthalpy(f, enthalpies(a.components, f, T, P));
+    });
+    if (!feeds.empty()) return feeds;
     std::string off = compare_with_flashes(a, a.T_K, a.T_K);
     // One component, alone or beside free water, boils at one temperature, where the split is anywhere between
     // the equilibria just below and just above.
