@@ -233,16 +233,30 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
             const bool split_found = s.converged;
             detail::boundary_state(p, boundary_K, vf >= 1, s, false);
             // The split's K-values belong to phases a little way from the boundary's: the incipient phase by
-            // substitution at the boundary's own compositions.
-            for (int it = 0; it < 50; ++it) {
+            // substitution at the boundary's own compositions, and the boundary itself by Newton on the incipient
+            // phase's sum, ln sum z K = 0 or -ln sum z / K = 0 (the temperature flashes that placed it do not see
+            // a phase of 1e-8: the dew point of water with light hydrocarbons had its incipient liquid summing to
+            // 1 + 1e-8).
+            for (int it = 0; it < 100; ++it) {
                 const Composition before = s.K;
-                detail::evaluate_k_values(p, boundary_K, s, false);
+                detail::evaluate_k_values(p, boundary_K, s);
+                double sum = 0, slope = 0;
+                for (int i = 0; i < p.n(); ++i) {
+                    const double t = vf >= 1 ? p.z[i] / s.K[i] : p.z[i] * s.K[i];
+                    sum += t;
+                    slope += t * s.d_ln_k[i];
+                }
+                const double F = vf >= 1 ? -portable_math::log(sum) : portable_math::log(sum);
+                const double dF_dT = slope / sum;  // the same for both sums
+                const double step = dF_dT != 0 ? -F / dF_dT : 0.0;
                 detail::boundary_state(p, boundary_K, vf >= 1, s, false);
                 double change = 0;
                 for (int i = 0; i < p.n(); ++i) change = std::max(change, std::abs(s.K[i] / before[i] - 1));
-                if (change <= 1e-14) break;
+                if (change <= 1e-14 && std::abs(F) <= 1e-14) break;
+                if (std::abs(step) <= 1e-6 * boundary_K) boundary_K += step;
             }
             detail::evaluate_k_values(p, boundary_K, s);
+            s.T_K = boundary_K;
             s.converged = split_found;
             const FlashResult at_T = flash_tp(method, m, z, boundary_K, P_Pa, options);
             status = s.converged && at_T.status == 0 && at_T.vapour_fraction == vf ? 0 : 1;

@@ -112,7 +112,7 @@ TEST(VapourFractionFlashAnswer, ADewPointFoundBesideItsSplitHasTheLiquidThatForm
         ASSERT_EQ(r.status, 0);
         EXPECT_NEAR(r.T_K, 373.1321794, 1e-6);
         EXPECT_GT(r.x[0], 0.999);
-        EXPECT_LE(largest_equilibrium_miss(method, m, r), 1e-6);
+        EXPECT_LE(largest_equilibrium_miss(method, m, r), 1e-12);
     }
 }
 
