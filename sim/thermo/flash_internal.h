@@ -115,6 +115,7 @@ struct SearchResult {
     bool jump = false;                    // the bracket closed on a temperature where f jumps across 0
     bool has_lo = false, has_hi = false;  // f was evaluated at the bracket's ends (f(lo) < 0 < f(hi))
     bool evaluated = false;               // the last call of f was at T_K (its state is the answer's)
+    double step_K = 0;  // where the search stopped on a small Newton step: that step from T_K, not taken
 };
 
 // Relative width of a bracket that has closed on a jump of the function.
@@ -207,6 +208,7 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
         if (usable && step <= step_stop) {
             if (!answer_meets_residual) {  // the point just evaluated is the answer
                 r.converged = true;
+                r.step_K = next - T;
                 break;
             }
             // The temperature no longer resolves the residual (it changes by more than its tolerance across a few
@@ -281,7 +283,21 @@ SearchResult search_temperature(Fn &&fn, double T0, double lo, double hi, double
 // of T) or leaves the engine's range, or max_steps pass, T_K and fn's last state stay with the last point
 // evaluated all the same (fn was called there). Returns the number of evaluations.
 template <typename Fn>
-int newton_to_rounding(Fn &&fn, double &T_K, bool in_inverse_temperature, int max_steps = 20) {
+int newton_to_rounding(Fn &&fn, double &T_K, bool in_inverse_temperature, int max_steps = 20);
+
+// The search's answer taken on to rounding where it stopped on a Newton step above rounding: from the point that
+// step leads to, so that the point the search evaluated last is not evaluated again (fn's last state is then the
+// answer's too). Returns the number of evaluations added.
+template <typename Fn>
+int search_on_to_rounding(Fn &&fn, SearchResult &r, bool in_inverse_temperature) {
+    if (!r.converged || !(std::abs(r.step_K) > rounding_step * r.T_K)) return 0;
+    r.T_K += r.step_K;
+    r.step_K = 0;
+    return newton_to_rounding(fn, r.T_K, in_inverse_temperature);
+}
+
+template <typename Fn>
+int newton_to_rounding(Fn &&fn, double &T_K, bool in_inverse_temperature, int max_steps) {
     double T = T_K, largest_step = 1e-3 * T_K;
     int evaluations = 0;
     while (evaluations < max_steps) {

@@ -53,7 +53,7 @@ FlashResult direct(const Problem &p, double vf, double T_start_K, bool with_enth
     // As for the bubble and dew points, a temperature within the tolerance is not yet the answer (the vapour
     // fraction of a narrow-boiling feed moved 0.05 for 1e-4 of T): Newton goes on to rounding.
     int iterations = r.iterations;
-    if (r.converged) iterations += detail::newton_to_rounding(fn, r.T_K, true);
+    iterations += detail::search_on_to_rounding(fn, r, true);
     // The split at the temperature found, so that balances and equilibrium hold to rounding; its vapour
     // fraction differs from the one given by rounding.
     detail::equilibrium_at(p, r.T_K, s, false, false);

@@ -108,7 +108,7 @@ SaturationResult solve(const Problem &p, double T_start_K, Condition c) {
         // A temperature within the tolerance is not yet the boundary: beside a narrow-boiling feed's bubble point
         // the vapour fraction climbs so steeply that 1e-4 of T above it held 1.6 % vapour. Newton goes on to
         // rounding, a step or two more.
-        if (r.converged) result.iterations += detail::newton_to_rounding(fn, r.T_K, true);
+        result.iterations += detail::search_on_to_rounding(fn, r, true);
         const double change = std::abs(r.T_K - T);
         T = r.T_K;
         result.status = r.converged ? 0 : 1;
