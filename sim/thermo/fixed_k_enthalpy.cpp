@@ -19,6 +19,27 @@ namespace {
     return std::abs(d) > 1e-3 ? portable_math::exp(d) : exp_series(d);
 }
 
+// Sums over the components two at a time (the last one alone where their number is odd): two partial sums in
+// one register, added at the end.
+using Pair = double __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline Pair pair_at(const double *v) {
+    Pair two;
+    std::memcpy(&two, v, sizeof two);
+    return two;
+}
+[[gnu::always_inline]] inline Pair one_at(const double *v) {
+    return Pair{*v, 0};
+}
+[[gnu::always_inline]] inline double total(Pair sum) {
+    return sum[0] + sum[1];
+}
+template <typename Add>
+[[gnu::always_inline]] inline void over_pairs(int n, Add add) {
+    int i = 0;
+    for (; i + 1 < n; i += 2) add(i, pair_at);
+    if (i < n) add(i, one_at);
+}
+
 // Second-order Taylor value and first-order slope at distance dt from a point with value v and slope d, where
 // the slope changes by curvature c per kelvin.
 void continue_value(double &v, double &d, double c, double dt) {
@@ -146,14 +167,6 @@ double FixedKEnthalpyPoints::continued_enthalpy(double T_K, State &s) const {
     // continued to T by the cubic through them: continue_value's quadratic (the secant's curvature) and the
     // cubic's own term. That term is about the quadratic's error; it bounds the cubic's, with the quadratic term
     // times the square of the span over T (a curvature that changes on the scale of T) and the sums' rounding.
-    // The sums take two components at a time (the last one alone where their number is odd).
-    using Pair = double __attribute__((vector_size(16)));
-    const auto pair = [](const double *v) {
-        Pair two;
-        std::memcpy(&two, v, sizeof two);
-        return two;
-    };
-    const auto one = [](const double *v) { return Pair{*v, 0}; };
     const ComponentProperties &a = q.c, &b = o.c;
     Pair sums[2][4] = {};  // vapour and liquid: h and cp at the latest point, h and cp at the one before
     const auto add = [&](int i, auto take) {
@@ -168,14 +181,12 @@ double FixedKEnthalpyPoints::continued_enthalpy(double T_K, State &s) const {
         sums[1][3] += x * take(&b.cp_liquid[i]);
     };
     const int n = p_.n();
-    int i = 0;
-    for (; i + 1 < n; i += 2) add(i, pair);
-    if (i < n) add(i, one);
+    over_pairs(n, add);
     const double amounts[2] = {s.V, s.L}, scale = span / T_K;
     double H = 0, error = 0;
     for (int phase = 0; phase < 2; ++phase) {
         double g[4];  // h, cp at the latest point, h, cp at the one before
-        for (int k = 0; k < 4; ++k) g[k] = sums[phase][k][0] + sums[phase][k][1];
+        for (int k = 0; k < 4; ++k) g[k] = total(sums[phase][k]);
         const double quadratic_term = 0.5 * dt * dt * (g[1] - g[3]) / span;
         const double cubic = (2 * (g[2] - g[0]) + (g[1] + g[3]) * span) / (span * span * span);
         const double cubic_term = cubic * dt * dt * (1.5 * span + dt);
@@ -189,7 +200,7 @@ double FixedKEnthalpyPoints::continued_enthalpy(double T_K, State &s) const {
 
 // The split's Rachford-Rice solve starts from the vapour fraction of the state it overwrites; moved along its
 // temperature sensitivity to T it starts closer to the new root and needs fewer steps.
-void FixedKEnthalpyPoints::predict_vapour_fraction(State &s, double T_K) {
+[[gnu::always_inline]] inline void FixedKEnthalpyPoints::predict_vapour_fraction(State &s, double T_K) {
     const double predicted_V = s.V + s.dV * (T_K - s.T_K);
     if (s.V > 0 && s.V < 1 && predicted_V > 0 && predicted_V < 1) s.V = predicted_V;
 }
@@ -199,10 +210,19 @@ void FixedKEnthalpyPoints::fill_state(const Point &q, State &s, bool sensitiviti
     const int w = p_.water();
     predict_vapour_fraction(s, q.T_K);
     s.T_K = q.T_K;
-    const auto count = static_cast<std::size_t>(n);
-    std::copy_n(q.c.ln_k.begin(), count, s.ln_k.begin());
-    std::copy_n(q.c.d_ln_k.begin(), count, s.d_ln_k.begin());
-    std::copy_n(q.K.begin(), count, s.K.begin());
+    // For a few components one loop costs less than three calls of memcpy.
+    if (n <= 8) {
+        for (int i = 0; i < n; ++i) {
+            s.ln_k[i] = q.c.ln_k[i];
+            s.d_ln_k[i] = q.c.d_ln_k[i];
+            s.K[i] = q.K[i];
+        }
+    } else {
+        const auto count = static_cast<std::size_t>(n);
+        std::copy_n(q.c.ln_k.begin(), count, s.ln_k.begin());
+        std::copy_n(q.c.d_ln_k.begin(), count, s.d_ln_k.begin());
+        std::copy_n(q.K.begin(), count, s.K.begin());
+    }
     if (w >= 0) {
         s.Kw = q.Kw;
         s.d_ln_kw = q.d_ln_kw;
@@ -213,24 +233,26 @@ void FixedKEnthalpyPoints::fill_state(const Point &q, State &s, bool sensitiviti
     split_at_k(p_, s, sensitivities);
     // The enthalpy is linear in the phase compositions; the latent term carries the split's response to T.
     const ComponentProperties &c = q.c;
-    double H = s.W * q.hw, dH = s.W * q.cpw;
-    // The liquid a component's vapour comes from: the first liquid, or for water with free water, the water.
-    const auto sum = [&](auto liquid_enthalpy) {
-        for (int i = 0; i < n; ++i) {
-            H += s.V * s.y[i] * c.h_vapour[i] + s.L * s.x[i] * c.h_liquid[i];
-            dH += s.V * s.y[i] * c.cp_vapour[i] + s.L * s.x[i] * c.cp_liquid[i];
-            dH += s.dnV[i] * (c.h_vapour[i] - liquid_enthalpy(i));
-        }
-    };
-    if (w < 0)
-        sum([&](int i) { return c.h_liquid[i]; });
-    else
-        sum([&](int i) { return i == w ? q.hw : c.h_liquid[i]; });
-    s.H = H;
-    s.dH = dH;
+    // Each phase's enthalpy and heat capacity over its composition, and the latent term from each component's
+    // vapour coming out of the first liquid (two components at a time).
+    Pair h_v = {}, h_l = {}, cp_v = {}, cp_l = {}, latent = {};
+    over_pairs(n, [&](int i, auto take) {
+        const Pair y = take(&s.y[i]), x = take(&s.x[i]), hv = take(&c.h_vapour[i]), hl = take(&c.h_liquid[i]);
+        h_v += y * hv;
+        h_l += x * hl;
+        cp_v += y * take(&c.cp_vapour[i]);
+        cp_l += x * take(&c.cp_liquid[i]);
+        latent += take(&s.dnV[i]) * (hv - hl);
+    });
+    double dH = total(latent);
+    // Water beside free water comes out of the free water.
+    if (w >= 0) dH += s.dnV[w] * (c.h_liquid[w] - q.hw);
+    s.H = s.W * q.hw + s.V * total(h_v) + s.L * total(h_l);
+    s.dH = dH + s.W * q.cpw + s.V * total(cp_v) + s.L * total(cp_l);
 }
 
 double FixedKEnthalpyPoints::evaluate(double T_K, State &s, bool sensitivities, bool answer) {
+    fresh_T_ = std::nan("");
     if (continue_to(T_K, continued_, answer)) {
         fill_state(continued_, s, sensitivities);
         return 0;
@@ -250,6 +272,7 @@ double FixedKEnthalpyPoints::evaluate(double T_K, State &s, bool sensitivities, 
     last_ = 1 - last_;  // the latest becomes the one before
     evaluate_fresh(T_K, points_[last_]);
     fill_state(points_[last_], s, sensitivities);
+    fresh_T_ = T_K;
     return 0;
 }
 

@@ -25,6 +25,10 @@ class FixedKEnthalpyPoints {
     // the caller.
     double evaluate(double T_K, State &s, bool sensitivities, bool answer = false);
 
+    // Whether the last evaluation was a fresh one at T: its state has the K-values of its own temperature and
+    // its own enthalpy, as an answer needs them.
+    bool fresh_at(double T_K) const { return fresh_T_ == T_K; }
+
   private:
     // Everything at one temperature: the model's answer, the K-values, and free water's K-value and enthalpy.
     struct Point {
@@ -57,9 +61,10 @@ class FixedKEnthalpyPoints {
     const Point &before() const { return points_[1 - last_]; }
 
     const Problem &p_;
-    Point points_[2];  // the latest fresh evaluation and the one before it, taking turns (no copy between them)
-    int last_ = 0;     // which of points_ is the latest
-    Point continued_;  // the point continued to the temperature last asked for
+    Point points_[2];     // the latest fresh evaluation and the one before it, taking turns (no copy between them)
+    int last_ = 0;        // which of points_ is the latest
+    Point continued_;     // the point continued to the temperature last asked for
+    double fresh_T_ = 0;  // the temperature of the last evaluation where it was fresh, NaN where it was not
 };
 
 }  // namespace kolven::thermo::detail

@@ -154,6 +154,9 @@ FlashResult flash_ph(const PropertyMethod &method, const Mixture &m, std::span<c
     bool converged = r.converged;
     if (r.jump) {
         converged = lever_across(p, H_J_per_kmol, residual_tolerance, r.lo, r.hi, s);
+    } else if (fixed_k && converged && r.evaluated && points.fresh_at(r.T_K)) {
+        // The search ended on a fresh point whose own enthalpy met the one asked for: its state, at the K-values
+        // of its own temperature, is the answer, and nothing is evaluated again.
     } else if (fixed_k) {
         // The answer's K-values, held to the stricter bound even where the search ended on a continued point,
         // and its own enthalpy, which must meet the one asked for: the search ended on a point or a prediction
