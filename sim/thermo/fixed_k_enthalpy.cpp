@@ -69,40 +69,20 @@ void FixedKEnthalpyPoints::evaluate_fresh(double T_K, Point &q) const {
     }
 }
 
-void FixedKEnthalpyPoints::copy_point(const Point &from, Point &to) const {
-    const auto n = static_cast<std::size_t>(p_.n());
-    to.T_K = from.T_K;
-    to.valid = from.valid;
-    const auto copy = [n](const auto &a, auto &b) { std::copy_n(a.begin(), n, b.begin()); };
-    copy(from.c.ln_k, to.c.ln_k);
-    copy(from.c.d_ln_k, to.c.d_ln_k);
-    copy(from.c.ln_phi_vapour, to.c.ln_phi_vapour);
-    copy(from.c.d_ln_phi_vapour, to.c.d_ln_phi_vapour);
-    copy(from.c.h_vapour, to.c.h_vapour);
-    copy(from.c.cp_vapour, to.c.cp_vapour);
-    copy(from.c.h_liquid, to.c.h_liquid);
-    copy(from.c.cp_liquid, to.c.cp_liquid);
-    copy(from.K, to.K);
-    to.ln_kw = from.ln_kw;
-    to.d_ln_kw = from.d_ln_kw;
-    to.Kw = from.Kw;
-    to.hw = from.hw;
-    to.cpw = from.cpw;
-}
-
-bool FixedKEnthalpyPoints::continue_to(double T_K, Point &q, bool answer) const {
+bool FixedKEnthalpyPoints::continues_to(double T_K) const {
     const Point &last_ = last(), &before_ = before();
-    if (last_.valid && T_K == last_.T_K) {
-        copy_point(last_, q);
-        return true;
-    }
     if (!last_.valid || !before_.valid) return false;
     const double dt = T_K - last_.T_K, span = last_.T_K - before_.T_K;
     // The error of the secant's curvature is about half the third derivative times the span; for ln K close to
     // A + B/T that makes the error of ln K, taken as an error of temperature, about 1.5 dt^2 span / T^2. It must
     // stay within half the flash's tolerance. The step must also be the smaller one (a converging search).
     if (span == 0 || std::abs(dt) > std::abs(span)) return false;
-    if (3 * dt * dt * std::abs(span) > p_.options.tolerance * T_K * T_K * T_K) return false;
+    return 3 * dt * dt * std::abs(span) <= p_.options.tolerance * T_K * T_K * T_K;
+}
+
+bool FixedKEnthalpyPoints::continue_to(double T_K, Point &q, bool answer) const {
+    const Point &last_ = last(), &before_ = before();
+    const double dt = T_K - last_.T_K, span = last_.T_K - before_.T_K;
     const int n = p_.n();
     const ComponentProperties &a = last_.c, &b = before_.c;
     if (answer) {
@@ -113,15 +93,28 @@ bool FixedKEnthalpyPoints::continue_to(double T_K, Point &q, bool answer) const 
         for (int i = 0; i < n; ++i)
             if (misses(std::abs(a.d_ln_k[i] - b.d_ln_k[i]))) return false;
     }
-    copy_point(last_, q);
+    // Each value from the latest point's, written once (the vapour's ln phi, which only a fresh point's water
+    // K-value takes, is not continued).
     q.T_K = T_K;
+    q.valid = true;
     ComponentProperties &c = q.c;
     for (int i = 0; i < n; ++i) {
+        c.ln_k[i] = a.ln_k[i];
+        c.d_ln_k[i] = a.d_ln_k[i];
         continue_value(c.ln_k[i], c.d_ln_k[i], (a.d_ln_k[i] - b.d_ln_k[i]) / span, dt);
         q.K[i] = last_.K[i] * exp_of_small(c.ln_k[i] - a.ln_k[i]);
+        c.h_vapour[i] = a.h_vapour[i];
+        c.cp_vapour[i] = a.cp_vapour[i];
         continue_value(c.h_vapour[i], c.cp_vapour[i], (a.cp_vapour[i] - b.cp_vapour[i]) / span, dt);
+        c.h_liquid[i] = a.h_liquid[i];
+        c.cp_liquid[i] = a.cp_liquid[i];
         continue_value(c.h_liquid[i], c.cp_liquid[i], (a.cp_liquid[i] - b.cp_liquid[i]) / span, dt);
     }
+    q.ln_kw = last_.ln_kw;
+    q.d_ln_kw = last_.d_ln_kw;
+    q.Kw = last_.Kw;
+    q.hw = last_.hw;
+    q.cpw = last_.cpw;
     if (p_.water() >= 0) {
         const double ln_kw = q.ln_kw;
         continue_value(q.ln_kw, q.d_ln_kw, (last_.d_ln_kw - before_.d_ln_kw) / span, dt);
@@ -253,7 +246,11 @@ void FixedKEnthalpyPoints::fill_state(const Point &q, State &s, bool sensitiviti
 
 double FixedKEnthalpyPoints::evaluate(double T_K, State &s, bool sensitivities, bool answer) {
     fresh_T_ = std::nan("");
-    if (continue_to(T_K, continued_, answer)) {
+    if (last().valid && T_K == last().T_K) {  // the latest fresh point again
+        fill_state(last(), s, sensitivities);
+        return 0;
+    }
+    if (continues_to(T_K) && continue_to(T_K, continued_, answer)) {
         fill_state(continued_, s, sensitivities);
         return 0;
     }

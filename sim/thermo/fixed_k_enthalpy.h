@@ -40,10 +40,10 @@ class FixedKEnthalpyPoints {
     };
 
     void evaluate_fresh(double T_K, Point &q) const;
-    // A point's values for the mixture's components only (the arrays' capacity beyond them is not copied).
-    void copy_point(const Point &from, Point &to) const;
-    // The Taylor continuation of the last fresh point to T from the secant with the one before, when it is
-    // accurate enough.
+    // Whether the last two fresh points continue to T within the tolerance (a converging search's smaller step).
+    [[gnu::always_inline]] inline bool continues_to(double T_K) const;
+    // The Taylor continuation of the last fresh point to T from the secant with the one before, where
+    // continues_to(T) holds, and for an answer only where its K-values are held to rounding.
     bool continue_to(double T_K, Point &q, bool answer) const;
     // H of the split in s at T from the component enthalpies of the last two fresh points continued to T, where
     // T is no farther from the latest than the one before; returns a bound on its error (infinite where the
