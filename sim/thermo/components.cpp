@@ -58,7 +58,8 @@ double antoine_curvature(const AntoineLaw &a, double T) {
 }
 
 template <typename Law, typename Inside>
-[[gnu::always_inline]] inline ValueAndSlope within_range(const Component &c, const Law &law, double T, double ln_T, Inside inside) {
+[[gnu::always_inline]] inline ValueAndSlope within_range(const Component &c, const Law &law, double T, double ln_T,
+                                                         Inside inside) {
     // A prepared component's continuation is taken where it lies, not copied.
     if (T < law.tmin_K) {
         if (c.prepared) return continue_smoothly(c.ln_vp_below, T);
@@ -83,8 +84,6 @@ template <typename Law, typename Inside>
 [[gnu::always_inline]] inline ValueAndSlope cp_integral(const IdealGasCp &c, double T) {
     return cp_integral(c, c.a1 / 2, c.a2 / 3, c.a3 / 4, T);
 }
-
-constexpr double decay_start_tr = 0.9;
 
 // dHv / C1 = exp(value) and d(value)/dTr, of the DIPPR 106 form.
 [[gnu::always_inline]] inline ValueAndSlope dippr106_log(const Dippr106 &v, double tr) {
@@ -164,14 +163,14 @@ namespace {
     const Dippr106 &v = c.vaporisation;
     if (v.tc_K <= 0 || v.c1_J_per_kmol <= 0) return {0, 0};
     const double tr = T_K / v.tc_K;
-    if (tr <= decay_start_tr) {
+    if (tr <= hv_decay_start_tr) {
         const ValueAndSlope l = dippr106_log(v, std::max(tr, 0.0));
         const double value = v.c1_J_per_kmol * portable_math::exp(l.value);
         return {value, value * l.d_dT / v.tc_K};
     }
     const ValueAndSlope l =
-        c.prepared ? ValueAndSlope{c.ln_hv_decay, c.d_ln_hv_decay} : dippr106_log(v, decay_start_tr);
-    const double value = v.c1_J_per_kmol * portable_math::exp(l.value + l.d_dT * (tr - decay_start_tr));
+        c.prepared ? ValueAndSlope{c.ln_hv_decay, c.d_ln_hv_decay} : dippr106_log(v, hv_decay_start_tr);
+    const double value = v.c1_J_per_kmol * portable_math::exp(l.value + l.d_dT * (tr - hv_decay_start_tr));
     return {value, value * l.d_dT / v.tc_K};
 }
 
@@ -197,10 +196,13 @@ void prepare_component(Component &c) {
     c.cp_integral_a2 = c.cp.a2 / 3;
     c.cp_integral_a3 = c.cp.a3 / 4;
     if (c.vaporisation.tc_K > 0 && c.vaporisation.c1_J_per_kmol > 0) {
-        const ValueAndSlope decay = dippr106_log(c.vaporisation, decay_start_tr);
+        const ValueAndSlope decay = dippr106_log(c.vaporisation, hv_decay_start_tr);
         c.ln_hv_decay = decay.value;
         c.d_ln_hv_decay = decay.d_dT;
     }
+    const bool decays = c.vaporisation.tc_K > 0 && c.vaporisation.c1_J_per_kmol > 0;
+    c.enthalpy_form_changes_K = {c.cp.tmin_K, c.cp.tmax_K,
+                                 decays ? hv_decay_start_tr * c.vaporisation.tc_K : std::nan("")};
     c.prepared = true;
 }
 

@@ -4,6 +4,8 @@
 // Enthalpy basis: the ideal gas at 298.15 K carries the standard enthalpy of formation, so h_ig(298.15 K) = Hf.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -60,6 +62,9 @@ struct SmoothContinuation {
     double w = 0, inverse_w = 0;  // the width over which the slope bends; 0 for a straight continuation
 };
 
+// The reduced temperature where the enthalpy of vaporisation leaves the DIPPR 106 form for its exponential decay.
+inline constexpr double hv_decay_start_tr = 0.9;
+
 struct Component {
     std::string name;  // the built-in name ("WATER", "N-BUTANE", ...) or the case's own
     std::string formula;
@@ -76,11 +81,30 @@ struct Component {
 
     // Derived once by prepare_component (the correlations compute them themselves when it was not).
     bool prepared = false;
-    double cp_integral_at_reference = 0;          // integral of cp/R from 0 to 298.15 K, K
+    double cp_integral_at_reference = 0;                                // integral of cp/R from 0 to 298.15 K, K
     double cp_integral_a1 = 0, cp_integral_a2 = 0, cp_integral_a3 = 0;  // its coefficients a1/2, a2/3, a3/4
     SmoothContinuation ln_vp_below, ln_vp_above;  // ln P below and above the vapour-pressure range
     double ln_hv_decay = 0, d_ln_hv_decay = 0;    // DIPPR 106 exponent and its Tr-slope where the decay starts
+    // Where the enthalpy changes form: the heat capacity's range ends and the decay's start (NaN without one).
+    std::array<double, 3> enthalpy_form_changes_K{};
 };
+
+// Whether the enthalpy of a component changes form strictly between lo_K and hi_K: its heat capacity held at an end
+// of its range, or its enthalpy of vaporisation's decay starting (Tr = 0.9). Across such a temperature the
+// enthalpy's curvature jumps, and a polynomial through points on both sides misses by more than its own terms say.
+inline bool enthalpy_changes_form_between(const Component &c, double lo_K, double hi_K) {
+    if (c.prepared) {
+        const std::array<double, 3> &t = c.enthalpy_form_changes_K;
+        using Pair = double __attribute__((vector_size(16)));
+        using Mask = long long __attribute__((vector_size(16)));
+        const Pair ends = {t[0], t[1]}, lo = {lo_K, lo_K}, hi = {hi_K, hi_K};
+        const Mask inside = (ends > lo) & (ends < hi);
+        return (inside[0] | inside[1]) != 0 || (t[2] > lo_K && t[2] < hi_K);
+    }
+    const auto inside = [&](double T_K) { return T_K > lo_K && T_K < hi_K; };
+    const bool decays = c.vaporisation.tc_K > 0 && c.vaporisation.c1_J_per_kmol > 0;
+    return inside(c.cp.tmin_K) || inside(c.cp.tmax_K) || (decays && inside(hv_decay_start_tr * c.vaporisation.tc_K));
+}
 
 // Fills the derived constants of a component; the built-in table and the stand-in's component table call it.
 void prepare_component(Component &c);
@@ -125,9 +149,9 @@ ValueAndSlope vaporisation_enthalpy(const Component &c, double T_K);
 
 // Where ideal_component_properties writes, one entry per component.
 struct IdealComponentArrays {
-    double *ln_k, *d_ln_k;           // ln(Psat/P) and its slope: Raoult's ln K
-    double *h_vapour, *cp_vapour;    // the ideal-gas enthalpy and heat capacity
-    double *h_liquid, *cp_liquid;    // the same less the enthalpy of vaporisation and its slope
+    double *ln_k, *d_ln_k;         // ln(Psat/P) and its slope: Raoult's ln K
+    double *h_vapour, *cp_vapour;  // the ideal-gas enthalpy and heat capacity
+    double *h_liquid, *cp_liquid;  // the same less the enthalpy of vaporisation and its slope
 };
 // The three correlations of every component at one temperature in one pass, ln T and ln P given: what a
 // composition-independent model needs of each component at each temperature an enthalpy flash visits. The same

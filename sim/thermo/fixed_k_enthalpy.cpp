@@ -156,6 +156,26 @@ double FixedKEnthalpyPoints::continued_enthalpy(double T_K, State &s) const {
     const Point &q = last(), &o = before();
     const double dt = T_K - q.T_K, span = q.T_K - o.T_K;
     if (!q.valid || !o.valid || span == 0 || std::abs(dt) > std::abs(span)) return HUGE_VAL;
+    // A component whose enthalpy changes form between the points and T (the enthalpy of vaporisation's decay
+    // starting at Tr = 0.9, a heat capacity held at its range's end) is not continued but evaluated at T: across
+    // such a change the cubic had missed by ten times its bound (propane with n-butane at 35 bar, 2.3 tolerances
+    // off at 1e-6, with status 0).
+    const int n = p_.n();
+    const double lo = std::min({T_K, q.T_K, o.T_K}), hi = std::max({T_K, q.T_K, o.T_K});
+    bool any_changed = false;
+    for (int i = 0; i < n; ++i) any_changed |= enthalpy_changes_form_between(p_.m[i], lo, hi);
+    // The continued sums leave those components out.
+    Composition y_kept, x_kept;
+    const double *y_of = s.y.data(), *x_of = s.x.data();
+    if (any_changed) {
+        for (int i = 0; i < n; ++i) {
+            const bool changed = enthalpy_changes_form_between(p_.m[i], lo, hi);
+            y_kept[static_cast<size_t>(i)] = changed ? 0.0 : s.y[i];
+            x_kept[static_cast<size_t>(i)] = changed ? 0.0 : s.x[i];
+        }
+        y_of = y_kept.data();
+        x_of = x_kept.data();
+    }
     // Each phase's enthalpy summed over its composition, with the values and heat capacities of both points, is
     // continued to T by the cubic through them: continue_value's quadratic (the secant's curvature) and the
     // cubic's own term. That term is about the quadratic's error; it bounds the cubic's, with the quadratic term
@@ -163,7 +183,7 @@ double FixedKEnthalpyPoints::continued_enthalpy(double T_K, State &s) const {
     const ComponentProperties &a = q.c, &b = o.c;
     Pair sums[2][4] = {};  // vapour and liquid: h and cp at the latest point, h and cp at the one before
     const auto add = [&](int i, auto take) {
-        const Pair y = take(&s.y[i]), x = take(&s.x[i]);
+        const Pair y = take(y_of + i), x = take(x_of + i);
         sums[0][0] += y * take(&a.h_vapour[i]);
         sums[0][1] += y * take(&a.cp_vapour[i]);
         sums[0][2] += y * take(&b.h_vapour[i]);
@@ -173,7 +193,6 @@ double FixedKEnthalpyPoints::continued_enthalpy(double T_K, State &s) const {
         sums[1][2] += x * take(&b.h_liquid[i]);
         sums[1][3] += x * take(&b.cp_liquid[i]);
     };
-    const int n = p_.n();
     over_pairs(n, add);
     const double amounts[2] = {s.V, s.L}, scale = span / T_K;
     double H = 0, error = 0;
@@ -186,6 +205,21 @@ double FixedKEnthalpyPoints::continued_enthalpy(double T_K, State &s) const {
         H += amounts[phase] * (g[0] + dt * g[1] + quadratic_term + cubic_term);
         error += amounts[phase] * (std::abs(cubic_term) + 4 * std::abs(quadratic_term) * scale * scale +
                                    4e-16 * n * (std::abs(g[0]) + std::abs(g[2])));
+    }
+    if (any_changed) {
+        Mixture changed;
+        std::array<int, max_components> index;
+        for (int i = 0; i < n; ++i) {
+            if (!enthalpy_changes_form_between(p_.m[i], lo, hi)) continue;
+            index[static_cast<size_t>(changed.size)] = i;
+            changed.components[static_cast<size_t>(changed.size++)] = p_.m.components[static_cast<size_t>(i)];
+        }
+        ComponentProperties at_T;
+        p_.method.mixture->component_properties(changed, T_K, p_.P_Pa, at_T);
+        for (int k = 0; k < changed.size; ++k) {
+            const int i = index[static_cast<size_t>(k)];
+            H += s.V * s.y[i] * at_T.h_vapour[k] + s.L * s.x[i] * at_T.h_liquid[k];
+        }
     }
     s.H = H;
     return error;

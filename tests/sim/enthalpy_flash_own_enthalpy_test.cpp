@@ -35,6 +35,11 @@ TEST(EnthalpyFlashOwnEnthalpy, TheAnswersStateMeetsTheEnthalpyAskedFor) {
         {{"ETHANE", "PROPANE", "N-BUTANE"}, {0.0005, 0.999, 0.0005}, 5e5, 0.1, 1e-4, {0.05}, "4 tolerances off"},
         {{"PROPANE", "N-BUTANE", "N-PENTANE"}, {0.3, 0.4, 0.3}, 1e5, 0.02, 1e-6, {-50.0}, "3 tolerances off"},
         {{"BENZENE", "TOLUENE", "P-XYLENE"}, {0.3, 0.4, 0.3}, 1e5, 0.5, 1e-6, {-5.0}, "2 tolerances off"},
+        // An answer whose enthalpy was continued across a temperature where a component's enthalpy changes form
+        // (the enthalpy of vaporisation's decay from Tr = 0.9 on: n-butane at 382.6 K, propane at 332.8 K), the
+        // cubic through the last two points ten times farther off than its bound.
+        {{"PROPANE", "N-BUTANE"}, {0.5, 0.5}, 35e5, 0.01, 1e-6, {-16.0, -12.5}, "2.3 tolerances off"},
+        {{"PROPANE", "N-BUTANE"}, {0.5, 0.5}, 15e5, 0.5, 1e-4, {-30.0}, "1.05 tolerances off"},
         // Where the temperature no longer resolves the enthalpy to the tolerance, Newton's step at rounding had
         // ended the search on a point that missed it.
         {{"PROPANE", "N-BUTANE"}, {0.999, 0.001}, 1e5, 0.02, 1e-12, {-20.0, -5.0}, "1.4 tolerances off"},
