@@ -12,7 +12,8 @@ namespace {
 
 // exp(d) for the tiny changes of ln K between nearby temperatures, without a call to exp; the series' error
 // d^6/720 is below rounding for |d| <= 1e-3.
-[[gnu::always_inline]] inline double exp_series(double d) {
+template <typename Real>
+[[gnu::always_inline]] inline Real exp_series(Real d) {
     return 1 + d * (1 + d / 2 * (1 + d / 3 * (1 + d / 4 * (1 + d / 5))));
 }
 [[gnu::always_inline]] inline double exp_of_small(double d) {
@@ -139,15 +140,29 @@ bool FixedKEnthalpyPoints::answer_k_values(double T_K, State &s) const {
     if (vapour_phi)
         mixture.ln_fugacity_coefficients(p_.m, Phase::vapour, T_K, p_.P_Pa, view(s.y, n), view(ln_phi_v, n),
                                          view(d_ln_phi_v, n));
-    for (int i = 0; i < n; ++i) {
-        if (vapour_phi) {
+    if (vapour_phi)
+        for (int i = 0; i < n; ++i) {
             s.ln_k[i] -= ln_phi_v[i];
             s.d_ln_k[i] -= d_ln_phi_v[i];
         }
-        // Farther away (an answer not next to the latest point), K from its own ln K.
+    // Farther away (an answer not next to the latest point), K from its own ln K. Two components at a time where
+    // both are near (the same operations, so the same bits).
+    const auto one_k = [&](int i) {
         const double change = s.ln_k[i] - q.c.ln_k[i];
         s.K[i] = std::abs(change) <= 1e-3 ? q.K[i] * exp_series(change) : portable_math::exp(s.ln_k[i]);
+    };
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const Pair change = pair_at(&s.ln_k[i]) - pair_at(&q.c.ln_k[i]);
+        if (std::abs(change[0]) <= 1e-3 && std::abs(change[1]) <= 1e-3) {
+            const Pair k = pair_at(&q.K[i]) * exp_series(change);
+            std::memcpy(&s.K[i], &k, sizeof k);
+        } else {
+            one_k(i);
+            one_k(i + 1);
+        }
     }
+    if (i < n) one_k(i);
     s.has_k = true;
     return true;
 }
