@@ -290,9 +290,15 @@ StabilityResult tangent_plane_stability(FugacityAtTP &model, std::span<const dou
         for (std::size_t i = 0; i < n; ++i) {
             result.unstable_trial[i] = (lower == 0 ? result.vapour_trial[i] : result.liquid_trial[i]) / sums[lower];
         }
-        return result;
+        // A Wilson trial barely below the tangent plane (a stationary point next to a near-critical phase) stands
+        // unless a nearly pure trial lies decisively below: a liquid of methanol beside hexane and octane at 242 K
+        // lies at -0.67 behind a Wilson trial at -3.4e-5, whose split falls back onto the feed.
+        if (result.tm < kDecisive) return result;
     }
     if (!trials.pure_components) return result;
+    // The distance below which a nearly pure trial is taken: any split where the Wilson trials found none, one
+    // decisively below where they found only a shallow one.
+    const double takes = result.stable ? kUnstable : kDecisive;
 
     // Nearly pure trial phases: the lightest and the heaviest component of the phase by the K-value estimates,
     // and water. The lightest plays a vapour against the phase, the others a liquid.
@@ -340,7 +346,7 @@ StabilityResult tangent_plane_stability(FugacityAtTP &model, std::span<const dou
         const bool vapour_like = k == 0;
         const Trial t = search.run(vapour_like ? Phase::vapour : Phase::liquid, W0, Wp, result.iterations,
                                    k == 3 ? std::span<const double>(lowest_ln_phi) : std::span<const double>{});
-        if (t.trivial || !(t.tm < kUnstable)) continue;
+        if (t.trivial || !(t.tm < takes)) continue;
         result.stable = false;
         result.tm = t.tm;
         double sum = 0.0;

@@ -54,7 +54,8 @@ struct StabilityTrials {
 };
 
 // Stability of phase z, with Wilson K-values (or any estimate) to start the trial phases and to rank the
-// components from light to heavy. Stops at the first trial that shows a split. tangent_plane, when not empty, is
+// components from light to heavy. Stops at the first trial that shows a split (past a Wilson trial barely below the
+// plane, to a nearly pure one decisively below). tangent_plane, when not empty, is
 // d_i = ln z_i + ln phi_i(z) of z as a phase of its own kind (with z_i taken at least 1e-300), where the caller has
 // just evaluated it.
 StabilityResult tangent_plane_stability(FugacityAtTP &model, std::span<const double> z, std::span<const double> k_start,

@@ -42,6 +42,14 @@ Feed methanol_in_light_hydrocarbons() {
              0.2177599858}};
 }
 
+// Methanol with hexane and octane at 241.8 K and 1.93 bar: the liquid-like Wilson trial stops at a stationary point
+// barely below the tangent plane (-3.4e-5) and the split from it falls back onto the feed, while nearly pure
+// methanol lies far below (-0.67); the flash had answered one liquid with status 0.
+Feed methanol_behind_a_shallow_trial() {
+    return {{"HYDROGEN-SULFIDE", "N-HEXANE", "METHANOL", "ACETONE", "BENZENE", "PROPANE", "N-OCTANE"},
+            {0.00306457, 0.153778, 0.423592, 0.0254447, 0.0092955, 0.0594723, 0.325352}};
+}
+
 // Aromatics and alcohols at 1 bar: two liquids below about 180 K.
 Feed aromatics_alcohols() {
     return {{"BENZENE", "TOLUENE", "METHANOL", "ETHANOL", "ACETONE"}, {.3, .2, .2, .2, .1}};
@@ -59,6 +67,7 @@ std::vector<SplitCase> splits_beyond_the_wilson_trials() {
         {"methanol and hydrocarbons", methanol_hydrocarbons(), 132.1294908, 0.509312409 * kBar},
         {"aromatics and alcohols", aromatics_alcohols(), 150.0, 1 * kBar},
         {"methanol in light hydrocarbons", methanol_in_light_hydrocarbons(), 194.7183889, 12.25013817 * kBar},
+        {"methanol behind a shallow trial", methanol_behind_a_shallow_trial(), 241.762013, 1.92839 * kBar},
     };
 }
 
