@@ -258,7 +258,13 @@ FlashResult flash_vf(const PropertyMethod &method, const Mixture &m, std::span<c
             detail::evaluate_k_values(p, boundary_K, s);
             s.T_K = boundary_K;
             s.converged = split_found;
-            const FlashResult at_T = flash_tp(method, m, z, boundary_K, P_Pa, options);
+            // The temperature flash there from the model's own estimate: started from a caller's K-values (those
+            // of the boundary's incipient phase, as a block's flash passes them on), it can settle on a split of
+            // 1e-13 at the boundary itself, and the boundary had been refused now and again in a block's Newton
+            // iterations (n-pentane, hydrogen, n-octane, isobutane and ethane at their bubble point at 64.8 bar).
+            FlashOptions cold = options;
+            cold.k_start = {};
+            const FlashResult at_T = flash_tp(method, m, z, boundary_K, P_Pa, cold);
             status = s.converged && at_T.status == 0 && at_T.vapour_fraction == vf ? 0 : 1;
         }
         if (with_enthalpy) detail::evaluate_enthalpy(p, s);
